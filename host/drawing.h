@@ -1,0 +1,61 @@
+// The stand-in host's drawing: its entities, the current attributes that
+// new entities take, the layers, the selection, the undo steps and the
+// screen image. The host services of the drawing database, the screen and
+// the geometry are built on it; the session runner drives it through the
+// calls below.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "records/entities.h"
+
+// ---- Attributes and aids --------------------------------------------------
+
+// Attributes that GetCStuff gives new entities (defaults 7, 0, 0).
+void SetCurrentColor(uint8_t color);
+void SetCurrentLayer(int16_t layer);
+void SetCurrentStyle(uint16_t style);
+// The drawing's number of decimals (default 3), in the drawing header.
+void SetDecimals(uint8_t decimals);
+void SetLayerFrozen(int16_t layer, bool frozen);
+// While on, every EDraw, EUndraw and DLine2 is said in the transcript.
+void SetTrace(bool on);
+
+// ---- Setting up the drawing (not undo steps) ------------------------------
+
+// Appends a record built by the session (`add ...`), with the current
+// attributes already in its header. Returns its id.
+uint32_t AddEntity(const EntityHeader* record);
+// Appends the entities of a DXF drawing. False, with a message and the
+// drawing unchanged, when the file can't be read.
+bool OpenDxf(const std::string& path, std::string* error);
+
+// ---- Selection -------------------------------------------------------------
+
+// The objects a scan with mask 0x11000 visits: every entity not erased, or
+// the given ids. False with a message when an id is not a live entity.
+void SelectAll();
+bool SelectIds(const std::vector<uint32_t>& ids, std::string* error);
+
+// ---- Undo ------------------------------------------------------------------
+
+// Takes back the last undo step the module marked. False when there is none.
+bool UndoLastStep();
+
+// ---- Output ----------------------------------------------------------------
+
+// `dump`: one line a live entity, in id order.
+void DumpDrawing();
+// `dump hex`: #ID and the record's length bytes as hex pairs.
+void DumpDrawingHex();
+// `save`: .txt (as dump), .dxf, .svg or .png, by the file's ending. False
+// with a message when the file can't be written or the ending is unknown.
+bool SaveDrawing(const std::string& path, std::string* error);
+// A record as dump shows it, "#ID" or "#-" for a record not in the drawing.
+std::string DescribeEntity(const EntityHeader* record);
+
+// A new, empty drawing: no entities, selection or undo steps, default
+// attributes, layers thawed, trace off; ids count from 1 again.
+void ResetDrawing();

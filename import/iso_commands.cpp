@@ -1,0 +1,6 @@
+// Placeholder until the command is built: it ends at once.
+#include "shell/command_block.h"
+#include "shell/host.h"
+
+int32_t XPCALL IsoCmd(void) { return CmdEnd(); }
+int32_t XPCALL IsomCmd(void) { return CmdEnd(); }

@@ -1,0 +1,96 @@
+#include "records/settings.h"
+
+#include "records/requests.h"
+#include "shell/host.h"
+#include "shell/winapi.h"
+
+ImportOptions importOptions = {
+    /*reserved*/ 1,
+    /*flags*/ kFlagLineNumbers | kFlagRelativeIJ,
+    /*divisor*/ 1000,
+    /*ruleCount*/ 0,
+    /*rules*/ {},
+    /*dotCodes*/ {},
+    /*dotRadius*/ {0.0f, 0.0f},
+    /*dotColor*/ {0, 0},
+};
+
+ExplodeOptions explodeOptions = {
+    /*segmentCount*/ 10,
+    /*explodeBy*/ 1,
+    /*removeObsoleteNodes*/ 1,
+    /*segmentLength*/ 0.2f,
+    /*tolerance*/ 0.05f,
+};
+
+char settingsKey[kSettingsKeySize];
+
+namespace {
+
+constexpr int32_t kHostKeyResource = 3053;
+const char kSettingsKeyFormat[] = "%s\\XP\\Varnik\\%s\\";
+const char kProductFolder[] = "Pelto32 (Drafton)";
+// What the format adds around the host's path: "\XP\Varnik\" and the
+// closing backslash, besides the product folder.
+constexpr int kKeyDecorationLength = 12;
+
+RegValueRequest optionsRequest = {
+    kHkeyCurrentUser, settingsKey, "Options", &importOptions,
+    sizeof(ImportOptions), kRegBinary, 0, 0,
+};
+
+RegValueRequest explOptRequest = {
+    kHkeyCurrentUser, settingsKey, "ExplOpt", &explodeOptions,
+    sizeof(ExplodeOptions), kRegBinary, 0, 0,
+};
+
+void ReadValue(RegValueRequest* request) {
+  if (settingsKey[0] == '\0') return;
+  request->writeLength = 0;
+  RMGetValue(request);
+}
+
+void WriteValue(RegValueRequest* request) {
+  if (settingsKey[0] == '\0') return;
+  request->writeLength = request->capacity;
+  RMSetValue(request);
+  request->writeLength = 0;
+}
+
+}  // namespace
+
+// A host path so long that the key would not fit in settingsKey with its
+// NUL leaves the key empty, and every access is skipped: the settings then
+// live in memory only, as when the registry can't be reached.
+void FormatSettingsKey() {
+  const char* hostKey = RscAdr(kHostKeyResource);
+  int hostLength = hostKey ? lstrlenA(hostKey) : -1;
+  int keyLength = hostLength + kKeyDecorationLength +
+                  static_cast<int>(sizeof(kProductFolder) - 1);
+  if (hostLength < 0 || keyLength + 1 > static_cast<int>(kSettingsKeySize)) {
+    settingsKey[0] = '\0';
+    return;
+  }
+  wsprintfA(settingsKey, kSettingsKeyFormat, hostKey, kProductFolder);
+}
+
+void LoadSettings() {
+  FormatSettingsKey();
+  ReadValue(&optionsRequest);
+  ReadValue(&explOptRequest);
+}
+
+void SaveImportOptions() {
+  FormatSettingsKey();
+  WriteValue(&optionsRequest);
+}
+
+void ReloadImportOptions() {
+  FormatSettingsKey();
+  ReadValue(&optionsRequest);
+}
+
+void SaveExplodeOptions() {
+  FormatSettingsKey();
+  WriteValue(&explOptRequest);
+}

@@ -1,0 +1,3 @@
+#include "records/text_record.h"
+
+TextEntity textRecord = {};

@@ -1,0 +1,50 @@
+#include "shell/command_block.h"
+
+#include "records/settings.h"
+#include "shell/host.h"
+
+namespace {
+
+// The command names, each NUL-terminated; an empty name ends the list.
+const char commandNames[] = "ISO\0ISOM\0NCPOINT\0ISOOPT\0EXPL\0EXPLOPT\0";
+
+const CommandHandler commandHandlers[8] = {
+    ShowModuleInfo, IsoCmd, IsomCmd,    NcPointCmd,
+    IsoOptCmd,      ExplCmd, ExplOptCmd, nullptr,
+};
+
+constexpr uint32_t kHostWord = 0xF000;
+constexpr uint32_t kMinHostVersion = 603;
+
+// 1 until the first event 12 has loaded the settings; never set again.
+uint8_t firstEventPending = 1;
+
+constexpr int32_t kEventSettingsReady = 12;
+
+enum : uint32_t {
+  kProcessDetach = 0,
+  kProcessAttach = 1,
+};
+
+}  // namespace
+
+CommandBlock commandBlock = {
+    0, commandNames, commandHandlers, 0, HostEventHook, 0, kHostWord,
+    nullptr, kMinHostVersion, 0, 0, kMinHostVersion, nullptr, {},
+};
+
+int32_t ModuleEntry(void* instance, uint32_t reason, void* /*reserved*/) {
+  if (reason == kProcessAttach) {
+    commandBlock.moduleInstance = instance;
+    XPRegCmd(&commandBlock);
+  } else if (reason == kProcessDetach) {
+    XPUnregCmd(&commandBlock);
+  }
+  return 1;
+}
+
+void XPCALL HostEventHook(int32_t code) {
+  if (code != kEventSettingsReady || !firstEventPending) return;
+  firstEventPending = 0;
+  LoadSettings();
+}
