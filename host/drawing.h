@@ -56,6 +56,14 @@ bool SaveDrawing(const std::string& path, std::string* error);
 // A record as dump shows it, "#ID" or "#-" for a record not in the drawing.
 std::string DescribeEntity(const EntityHeader* record);
 
+// ---- Figures for benchmarks ------------------------------------------------
+
+// Live entities, and the bytes of their records (their `length`s).
+uint32_t LiveEntityCount();
+uint64_t LiveRecordBytes();
+// How often DistP2L has been called since the process started.
+uint64_t DistP2LCallCount();
+
 // A new, empty drawing: no entities, selection or undo steps, default
 // attributes, layers thawed, trace off; ids count from 1 again.
 void ResetDrawing();
