@@ -25,9 +25,17 @@ void SetTrace(bool on);
 
 // ---- Setting up the drawing (not undo steps) ------------------------------
 
-// Appends a record built by the session (`add ...`), with the current
-// attributes already in its header. Returns its id.
+// Appends a record as it stands (its `length` bytes). Returns its id.
 uint32_t AddEntity(const EntityHeader* record);
+// `add ...`: build the record with the current attributes (as GetCStuff
+// gives them) and append it. Texts take the drawing header's current text
+// settings and justification 0. Each returns the new id.
+uint32_t AddLine(float x1, float y1, float x2, float y2);
+uint32_t AddArc(float cx, float cy, float r, float start, float sweep);
+uint32_t AddCircle(float cx, float cy, float r);
+uint32_t AddPoint(float x, float y);
+uint32_t AddText(float x, float y, const std::string& text);
+uint32_t AddPolyline(bool closed, const std::vector<Point>& nodes);
 // Appends the entities of a DXF drawing. False, with a message and the
 // drawing unchanged, when the file can't be read.
 bool OpenDxf(const std::string& path, std::string* error);
