@@ -2,11 +2,12 @@
 #   make setup   install what the build and the tests need (as root)
 #   make build   both targets: build/linux/bin and build/win32/bin
 #   make test    everything CI runs
+#   make asan    the test suite under AddressSanitizer and UBSan (build/asan)
 #   make bench   the benchmarks
 
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build build-linux build-win32 test bench
+.PHONY: setup build build-linux build-win32 test asan bench
 
 setup:
 	@bash tools/setup.sh
@@ -26,3 +27,8 @@ test: build
 
 bench: build-linux
 	@bash bench/run.sh
+
+asan: setup
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan -j $(JOBS)
+	@ctest --preset asan -j $(JOBS)
