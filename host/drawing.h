@@ -63,6 +63,9 @@ void DumpDrawingHex();
 bool SaveDrawing(const std::string& path, std::string* error);
 // A record as dump shows it, "#ID" or "#-" for a record not in the drawing.
 std::string DescribeEntity(const EntityHeader* record);
+// The stored record of an id (erased or not), null when the drawing has
+// none: for tests and tools that hand a stored record to a service.
+EntityHeader* DrawingRecord(uint32_t id);
 
 // ---- Figures for benchmarks ------------------------------------------------
 

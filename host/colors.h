@@ -1,0 +1,13 @@
+// The 256 colours of the DXF colour index, as the host shows colour numbers.
+#pragma once
+
+#include <cstdint>
+
+struct Rgb {
+  uint8_t r, g, b;
+};
+
+// 1 red, 2 yellow, 3 green, 4 cyan, 5 blue, 6 magenta, 7 white, 8 and 9
+// greys, 10 to 249 a wheel of 24 hues in five shades, each full and pale,
+// 250 to 255 greys. 0 (by block) is black.
+Rgb DxfColor(uint8_t index);

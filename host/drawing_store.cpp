@@ -1,0 +1,179 @@
+// The drawing's arena of records, its index and its undo steps.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <map>
+#include <new>
+
+#include "host/drawing_store.h"
+
+namespace {
+
+// Chunks of 1 MiB; a record of more than a quarter of that gets a chunk of
+// its own, so that little is wasted at the end of a chunk.
+constexpr size_t kChunkSize = 1u << 20;
+constexpr size_t kOwnChunkAbove = kChunkSize / 4;
+constexpr size_t kIdBytes = 4;
+
+struct Chunk {
+  char* base;
+  size_t size;
+};
+
+struct Store {
+  std::vector<IndexEntry> index;
+  std::vector<std::vector<IndexEntry>> undoSteps;
+  std::map<uintptr_t, Chunk> chunks;  // by base address, for FindStored
+  char* bump = nullptr;               // free space of the current chunk
+  size_t bumpLeft = 0;
+  uint32_t nextId = 1;
+};
+
+Store& TheStore() {
+  static Store store;
+  return store;
+}
+
+char* NewChunk(size_t size) {
+  char* base = static_cast<char*>(std::malloc(size));
+  if (!base) throw std::bad_alloc();
+  TheStore().chunks[reinterpret_cast<uintptr_t>(base)] = Chunk{base, size};
+  return base;
+}
+
+// Room for an id and `capacity` record bytes, rounded up to 4 bytes.
+char* Allocate(uint32_t capacity) {
+  Store& store = TheStore();
+  size_t need = (kIdBytes + capacity + 3) & ~size_t(3);
+  if (need > kOwnChunkAbove) return NewChunk(need);
+  if (need > store.bumpLeft) {
+    store.bump = NewChunk(kChunkSize);
+    store.bumpLeft = kChunkSize;
+  }
+  char* room = store.bump;
+  store.bump += need;
+  store.bumpLeft -= need;
+  return room;
+}
+
+// Writes the id and the record into fresh room and returns the record.
+EntityHeader* Place(uint32_t id, const void* bytes, uint32_t count,
+                    uint32_t capacity) {
+  char* room = Allocate(capacity);
+  std::memcpy(room, &id, kIdBytes);
+  char* record = room + kIdBytes;
+  std::memcpy(record, bytes, count);
+  size_t padded = ((kIdBytes + capacity + 3) & ~size_t(3)) - kIdBytes;
+  std::memset(record + count, 0, padded - count);
+  return reinterpret_cast<EntityHeader*>(record);
+}
+
+bool IdLess(const IndexEntry& entry, uint32_t id) { return entry.id < id; }
+
+}  // namespace
+
+std::vector<IndexEntry>& DrawingIndex() { return TheStore().index; }
+
+DrawingSettings& CurrentSettings() {
+  static DrawingSettings settings = {7, 0, 0, false};
+  return settings;
+}
+
+IndexEntry& StoreRecord(const void* record, uint32_t bytes, uint32_t capacity) {
+  Store& store = TheStore();
+  uint32_t id = store.nextId++;
+  EntityHeader* stored = Place(id, record, bytes, capacity);
+  store.index.push_back(IndexEntry{id, stored, capacity});
+  return store.index.back();
+}
+
+EntityHeader* ReallocateRecord(IndexEntry& entry, uint32_t capacity) {
+  uint32_t kept = std::min(entry.Capacity(), capacity);
+  entry.record = Place(entry.id, entry.record, kept, capacity);
+  entry.capacityAndFlags =
+      (entry.capacityAndFlags & ~IndexEntry::kCapacityMask) | capacity;
+  return entry.record;
+}
+
+size_t PositionAtOrAfter(uint32_t id, size_t hint) {
+  const std::vector<IndexEntry>& index = TheStore().index;
+  if (hint <= index.size() && (hint == index.size() || index[hint].id >= id) &&
+      (hint == 0 || index[hint - 1].id < id)) {
+    return hint;
+  }
+  return std::lower_bound(index.begin(), index.end(), id, IdLess) -
+         index.begin();
+}
+
+IndexEntry* FindStored(const void* record) {
+  Store& store = TheStore();
+  uintptr_t address = reinterpret_cast<uintptr_t>(record);
+  auto after = store.chunks.upper_bound(address);
+  if (after == store.chunks.begin()) return nullptr;
+  const Chunk& chunk = std::prev(after)->second;
+  uintptr_t base = reinterpret_cast<uintptr_t>(chunk.base);
+  if (address < base + kIdBytes || address >= base + chunk.size) return nullptr;
+  uint32_t id;
+  std::memcpy(&id, reinterpret_cast<const char*>(record) - kIdBytes, kIdBytes);
+  size_t position = PositionAtOrAfter(id, store.index.size());
+  if (position >= store.index.size()) return nullptr;
+  IndexEntry& entry = store.index[position];
+  return entry.id == id && entry.record == record ? &entry : nullptr;
+}
+
+uint32_t ReadableLength(const EntityHeader* record) {
+  const IndexEntry* entry = FindStored(record);
+  return entry ? std::min(record->length, entry->Capacity()) : record->length;
+}
+
+void PushUndoStep() {
+  Store& store = TheStore();
+  store.undoSteps.push_back(store.index);
+}
+
+bool PopUndoStep() {
+  Store& store = TheStore();
+  if (store.undoSteps.empty()) return false;
+  store.index.swap(store.undoSteps.back());
+  store.undoSteps.pop_back();
+  return true;
+}
+
+void ClearStore() {
+  Store& store = TheStore();
+  for (auto& chunk : store.chunks) std::free(chunk.second.base);
+  store.chunks.clear();
+  std::vector<IndexEntry>().swap(store.index);
+  store.undoSteps.clear();
+  store.bump = nullptr;
+  store.bumpLeft = 0;
+  store.nextId = 1;
+}
+
+bool HoldsGeometry(const EntityHeader* record, uint32_t readable) {
+  switch (record->kind) {
+    case kKindPoint: return readable >= sizeof(PointEntity);
+    case kKindLine: return readable >= sizeof(LineEntity);
+    case kKindPolyline: return readable >= kPolylineHeadLength;
+    case kKindText: return readable >= kTextHeadLength;
+    case kKindCircle: return readable >= sizeof(CircleEntity);
+    case kKindArc: return readable >= sizeof(ArcEntity);
+    default: return false;
+  }
+}
+
+uint32_t NodesHeld(const PolylineEntity* polyline, uint32_t readable) {
+  if (readable < kPolylineHeadLength) return 0;
+  uint32_t room = (readable - kPolylineHeadLength) / sizeof(Point);
+  return std::min<uint32_t>(polyline->nodeCount, room);
+}
+
+std::string TextOf(const TextEntity* text, uint32_t readable) {
+  if (readable <= kTextHeadLength) return std::string();
+  const char* chars = text->text;
+  size_t room = readable - kTextHeadLength;
+  const void* nul = std::memchr(chars, '\0', room);
+  size_t count = nul ? static_cast<const char*>(nul) - chars : room;
+  return std::string(chars, count);
+}

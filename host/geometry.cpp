@@ -1,0 +1,319 @@
+// Plane geometry of the host: angles in degrees growing counter-clockwise,
+// computed in double and rounded to f32 once, at the end.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "host/drawing.h"
+#include "host/drawing_store.h"
+#include "shell/host.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kRadiansPerDegree = kPi / 180.0;
+constexpr double kDegreesPerRadian = 180.0 / kPi;
+constexpr double kFullTurn = 360.0;
+// ECalPt2 takes t up to this as the end: sums of f32 steps miss 1 a little.
+constexpr double kLastT = 1.0 + 1e-5;
+// Circles within this part of their radii sum touch.
+constexpr double kTangentTolerance = 1e-6;
+constexpr double kSamePoint = 1e-5;
+constexpr int kMaxDecimals = 20;
+constexpr size_t kFormatLimit = 1023;  // characters FormSt writes, then a NUL
+constexpr int kMaxSlots = 99;
+
+uint64_t distP2LCalls = 0;
+
+// cos and sin of an angle in degrees, exact at the multiples of 90.
+void CosSin(double degrees, double* c, double* s) {
+  double turn = std::fmod(degrees, kFullTurn);
+  if (turn < 0) turn += kFullTurn;
+  if (turn >= kFullTurn) turn -= kFullTurn;
+  if (turn == 0.0) { *c = 1; *s = 0; return; }
+  if (turn == 90.0) { *c = 0; *s = 1; return; }
+  if (turn == 180.0) { *c = -1; *s = 0; return; }
+  if (turn == 270.0) { *c = 0; *s = -1; return; }
+  *c = std::cos(turn * kRadiansPerDegree);
+  *s = std::sin(turn * kRadiansPerDegree);
+}
+
+Point OnCircle(double cx, double cy, double r, double degrees) {
+  double c, s;
+  CosSin(degrees, &c, &s);
+  return Point{float(cx + r * c), float(cy + r * s)};
+}
+
+double Distance(const Point& a, const Point& b) {
+  return std::hypot(double(b.x) - a.x, double(b.y) - a.y);
+}
+
+Point Between(const Point& a, const Point& b, double f) {
+  return Point{float(a.x + f * (double(b.x) - a.x)),
+               float(a.y + f * (double(b.y) - a.y))};
+}
+
+// The polyline's nodes that its record holds, and whether it closes.
+struct NodeRun {
+  const Point* nodes;
+  uint32_t count;
+  bool closed;
+
+  uint32_t Segments() const {
+    if (count < 2) return 0;
+    return closed ? count : count - 1;
+  }
+  const Point& End(uint32_t segment) const { return nodes[(segment + 1) % count]; }
+};
+
+NodeRun NodesOf(const EntityHeader* record, uint32_t readable) {
+  auto polyline = reinterpret_cast<const PolylineEntity*>(record);
+  return NodeRun{polyline->nodes, NodesHeld(polyline, readable),
+                 (polyline->closedFlag & kPolylineClosed) != 0};
+}
+
+double RunLength(const NodeRun& run) {
+  double total = 0;
+  for (uint32_t i = 0; i < run.Segments(); ++i) {
+    total += Distance(run.nodes[i], run.End(i));
+  }
+  return total;
+}
+
+// The point at the part t of the run's length; t in [0, 1].
+Point AlongRun(const NodeRun& run, double t) {
+  uint32_t segments = run.Segments();
+  if (segments == 0) return run.nodes[0];
+  const Point& last = run.End(segments - 1);
+  double total = RunLength(run);
+  if (t >= 1.0 || total == 0) return t >= 1.0 ? last : run.nodes[0];
+  double target = t * total, done = 0;
+  for (uint32_t i = 0; i < segments; ++i) {
+    double piece = Distance(run.nodes[i], run.End(i));
+    if (piece > 0 && target <= done + piece) {
+      return Between(run.nodes[i], run.End(i), (target - done) / piece);
+    }
+    done += piece;
+  }
+  return last;
+}
+
+bool SampledKind(const EntityHeader* entity, uint32_t readable) {
+  if (!HoldsGeometry(entity, readable)) return false;
+  uint8_t kind = entity->kind;
+  return kind == kKindLine || kind == kKindArc || kind == kKindCircle ||
+         kind == kKindPolyline;
+}
+
+bool Finite(double a, double b, double c) {
+  return std::isfinite(a) && std::isfinite(b) && std::isfinite(c);
+}
+
+}  // namespace
+
+uint64_t DistP2LCallCount() { return distP2LCalls; }
+
+// atan2 gives (-180, 180]; the negative half moves up a turn. A direction a
+// hair below a full turn that rounds to 360 in f32 is 0.
+XPHOST float XPCALL Angle(float x1, float y1, float x2, float y2) {
+  double degrees = std::atan2(double(y2) - y1, double(x2) - x1) * kDegreesPerRadian;
+  if (degrees < 0) degrees += kFullTurn;
+  float angle = float(degrees);
+  return angle >= 360.0f ? 0.0f : angle;
+}
+
+XPHOST float XPCALL Dist2P(float x1, float y1, float x2, float y2) {
+  return float(std::hypot(double(x2) - x1, double(y2) - y1));
+}
+
+// Positive on the left of the line's direction. A line whose two points
+// coincide measures the distance to that point.
+XPHOST float XPCALL DistP2L(float x, float y, const Line2* line) {
+  ++distP2LCalls;
+  double dx = double(line->to.x) - line->from.x;
+  double dy = double(line->to.y) - line->from.y;
+  double px = double(x) - line->from.x, py = double(y) - line->from.y;
+  double length = std::hypot(dx, dy);
+  if (length == 0) return float(std::hypot(px, py));
+  return float((dx * py - dy * px) / length);
+}
+
+// 0 for coincident centres, circles too far apart, one inside the other or
+// a negative radius; 1 at the touching point of tangent circles (within a
+// millionth of the radii sum); else 2, the first on the left of the line
+// from the first centre to the second.
+XPHOST int32_t XPCALL IntCC2(const Circle2* c1, const Circle2* c2, Point* out) {
+  double r1 = c1->radius, r2 = c2->radius;
+  double dx = double(c2->center.x) - c1->center.x;
+  double dy = double(c2->center.y) - c1->center.y;
+  double d = std::hypot(dx, dy);
+  if (!Finite(r1, r2, d) || r1 < 0 || r2 < 0 || d == 0) return 0;
+  double sum = r1 + r2, difference = std::fabs(r1 - r2);
+  double tolerance = kTangentTolerance * sum;
+  if (d > sum + tolerance || d < difference - tolerance) return 0;
+  double ux = dx / d, uy = dy / d;
+  double cx = c1->center.x, cy = c1->center.y;
+  bool outside = std::fabs(d - sum) <= tolerance;
+  // Circles of (nearly) equal radii close together cross twice instead.
+  bool inside = difference > tolerance && std::fabs(d - difference) <= tolerance;
+  if (outside || inside) {
+    double along = (outside || r1 >= r2) ? r1 : -r1;
+    out[0] = Point{float(cx + ux * along), float(cy + uy * along)};
+    return 1;
+  }
+  double along = (d * d + r1 * r1 - r2 * r2) / (2 * d);
+  double across = std::sqrt(std::max(0.0, r1 * r1 - along * along));
+  double bx = cx + ux * along, by = cy + uy * along;
+  out[0] = Point{float(bx - uy * across), float(by + ux * across)};
+  out[1] = Point{float(bx + uy * across), float(by - ux * across)};
+  return 2;
+}
+
+// Into (0, 360]: a whole number of turns, 0 among them, becomes 360.
+XPHOST float XPCALL ANorm(float angle) {
+  double turn = std::fmod(double(angle), kFullTurn);
+  if (turn <= 0) turn += kFullTurn;
+  float normal = float(turn);
+  return normal <= 0.0f ? 360.0f : normal;
+}
+
+XPHOST void XPCALL PConv(float cx, float cy, float r, float angle, Point* out) {
+  *out = OnCircle(cx, cy, r, angle);
+}
+
+// Points spaced by length: lines from start to end, arcs from startAngle
+// through sweep, circles from angle 0 counter-clockwise, polylines node by
+// node (a closed one back to its first node). t up to kLastT is the end.
+XPHOST int32_t XPCALL ECalPt2(const EntityHeader* entity, float t, Point* out) {
+  if (!entity || !out || !(t >= 0.0f && double(t) <= kLastT)) return 0;
+  uint32_t readable = ReadableLength(entity);
+  if (!SampledKind(entity, readable)) return 0;
+  double part = std::min(double(t), 1.0);
+  switch (entity->kind) {
+    case kKindLine: {
+      auto line = reinterpret_cast<const LineEntity*>(entity);
+      *out = part >= 1.0 ? line->end : Between(line->start, line->end, part);
+      return 1;
+    }
+    case kKindArc: {
+      auto arc = reinterpret_cast<const ArcEntity*>(entity);
+      *out = OnCircle(arc->center.x, arc->center.y, arc->radius,
+                      double(arc->startAngle) + part * arc->sweep);
+      return 1;
+    }
+    case kKindCircle: {
+      auto circle = reinterpret_cast<const CircleEntity*>(entity);
+      *out = OnCircle(circle->center.x, circle->center.y, circle->radius,
+                      part * kFullTurn);
+      return 1;
+    }
+    default: {
+      NodeRun run = NodesOf(entity, readable);
+      if (run.count == 0) return 0;
+      *out = AlongRun(run, part);
+      return 1;
+    }
+  }
+}
+
+XPHOST uint32_t XPCALL EClass(const EntityHeader* entity) {
+  if (!entity) return 0;
+  uint32_t readable = ReadableLength(entity);
+  if (!HoldsGeometry(entity, readable)) return 0;
+  if (entity->kind == kKindCircle) return kClassClosed;
+  if (entity->kind != kKindPolyline) return 0;
+  auto polyline = reinterpret_cast<const PolylineEntity*>(entity);
+  return (polyline->closedFlag & kPolylineClosed) ? uint32_t(kClassClosed) : 0u;
+}
+
+XPHOST uint32_t XPCALL EClassH(const EntityHeader* entity) {
+  if (!entity) return 0;
+  return SampledKind(entity, ReadableLength(entity)) ? uint32_t(kClassSampled) : 0u;
+}
+
+XPHOST float XPCALL EInfoLength(const EntityHeader* entity) {
+  if (!entity) return 0;
+  uint32_t readable = ReadableLength(entity);
+  if (!SampledKind(entity, readable)) return 0;
+  switch (entity->kind) {
+    case kKindLine: {
+      auto line = reinterpret_cast<const LineEntity*>(entity);
+      return float(Distance(line->start, line->end));
+    }
+    case kKindArc: {
+      auto arc = reinterpret_cast<const ArcEntity*>(entity);
+      return float(std::fabs(double(arc->radius) * arc->sweep * kRadiansPerDegree));
+    }
+    case kKindCircle: {
+      auto circle = reinterpret_cast<const CircleEntity*>(entity);
+      return float(std::fabs(2 * kPi * circle->radius));
+    }
+    default:
+      return float(RunLength(NodesOf(entity, readable)));
+  }
+}
+
+XPHOST int32_t XPCALL FNSame2(const Point* a, const Point* b) {
+  if (!a || !b) return 0;
+  return std::fabs(double(a->x) - b->x) <= kSamePoint &&
+         std::fabs(double(a->y) - b->y) <= kSamePoint;
+}
+
+namespace {
+
+// The slots of a format: they end where a null value pointer stands.
+int SlotCount(const FormatSpec* layout) {
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(layout->slots);
+  int count = 0;
+  for (; count < kMaxSlots; ++count) {
+    const void* value;
+    std::memcpy(&value, bytes + count * sizeof(FormatSlot), sizeof value);
+    if (!value) break;
+  }
+  return count;
+}
+
+// The text of slot `number` (1-based), false when there is no such f32 slot.
+bool SlotText(const FormatSpec* layout, int count, int number, std::string* text) {
+  if (number < 1 || number > count) return false;
+  FormatSlot slot;
+  std::memcpy(&slot, reinterpret_cast<const uint8_t*>(layout->slots) +
+                         (number - 1) * sizeof(FormatSlot), sizeof slot);
+  if (slot.valueType != kFormatFloat) return false;
+  float value;
+  std::memcpy(&value, slot.value, sizeof value);
+  char buffer[512];
+  int decimals = std::min<int>(slot.decimals, kMaxDecimals);
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, double(value));
+  *text = buffer;
+  return true;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+// "!" and two digits stand for a slot's value, with the slot's decimals;
+// every other character, and a placeholder naming no f32 slot, is copied.
+// At most kFormatLimit characters are written, then the NUL.
+XPHOST void XPCALL FormSt(const FormatSpec* layout, char* out) {
+  if (!out) return;
+  std::string text;
+  if (layout && layout->format) {
+    int count = SlotCount(layout);
+    for (const char* p = layout->format; *p && text.size() < kFormatLimit; ++p) {
+      std::string value;
+      if (p[0] == '!' && IsDigit(p[1]) && IsDigit(p[2]) &&
+          SlotText(layout, count, (p[1] - '0') * 10 + (p[2] - '0'), &value)) {
+        text += value;
+        p += 2;
+      } else {
+        text += *p;
+      }
+    }
+  }
+  size_t n = std::min(text.size(), kFormatLimit);
+  std::memcpy(out, text.data(), n);
+  out[n] = '\0';
+}

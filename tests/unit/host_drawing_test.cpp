@@ -1,0 +1,342 @@
+// The host's drawing database: stored records stay where they are, clone,
+// resize, delete and un-erase keep the ids straight, undo steps restore the
+// drawing, and scans visit what they should.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/colors.h"
+#include "host/drawing.h"
+#include "host/transcript.h"
+#include "shell/host.h"
+
+namespace {
+
+class HostDrawing : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetDrawing(); }
+  void TearDown() override { ResetDrawing(); }
+};
+
+LineEntity LineRecord(float x1, float y1, float x2, float y2) {
+  LineEntity line;
+  std::memset(&line, 0, sizeof line);
+  line.head.length = sizeof line;
+  line.head.kind = kKindLine;
+  line.start = {x1, y1};
+  line.end = {x2, y2};
+  return line;
+}
+
+EntityHeader* Append(float x) {
+  LineEntity line = LineRecord(x, 0, x, 1);
+  return DLApnd(0, &line.head);
+}
+
+// The ids of what a scan visits, as DescribeEntity names them.
+struct Visits {
+  std::vector<std::string> ids;
+  int stopAfter = 0;       // return non-zero at that visit (0: never)
+  bool appendEach = false; // append a record at each visit
+  EntityHeader* deleteAtFirst = nullptr;
+};
+
+int32_t XPCALL Visit(int32_t, EntityHeader* entity, void* user) {
+  Visits* visits = static_cast<Visits*>(user);
+  std::string text = DescribeEntity(entity);
+  visits->ids.push_back(text.substr(0, text.find(' ')));
+  if (visits->appendEach) Append(100);
+  if (visits->deleteAtFirst) {
+    DLDelete(visits->deleteAtFirst);
+    visits->deleteAtFirst = nullptr;
+  }
+  return static_cast<int>(visits->ids.size()) == visits->stopAfter ? 5 : 0;
+}
+
+std::vector<std::string> Scan(uint32_t mask, Visits visits = Visits()) {
+  DLScan(0, Visit, mask, &visits, 0);
+  return visits.ids;
+}
+
+using Ids = std::vector<std::string>;
+
+TEST_F(HostDrawing, StoredRecordsStayWhereTheyAre) {
+  std::vector<EntityHeader*> stored;
+  for (int i = 0; i < 100000; ++i) stored.push_back(Append(float(i)));
+  for (int i = 0; i < 100000; i += 997) {
+    const LineEntity* line = reinterpret_cast<const LineEntity*>(stored[i]);
+    ASSERT_EQ(line->start.x, float(i));
+    ASSERT_EQ(DescribeEntity(stored[i]).substr(0, 1 + std::to_string(i + 1).size() + 1),
+              "#" + std::to_string(i + 1) + " ");
+  }
+  EXPECT_EQ(LiveEntityCount(), 100000u);
+  EXPECT_EQ(LiveRecordBytes(), 100000u * 44);
+  // A copy in the module's own memory is not the stored record.
+  LineEntity own = LineRecord(1, 2, 3, 4);
+  EXPECT_EQ(DescribeEntity(&own.head), "#- line color 0 layer 0 style 0 from 1 2 to 3 4");
+}
+
+TEST_F(HostDrawing, CloneResizeDeleteAndUnErase) {
+  EntityHeader* first = Append(1);
+  Append(2);
+  EntityHeader* copy = DLClone(first);
+  EXPECT_EQ(Scan(kScanDrawing), (Ids{"#2", "#3"}));  // #1 erased, copy is #3
+  EXPECT_EQ(DescribeEntity(copy), "#3 line color 0 layer 0 style 0 from 1 0 to 1 1");
+
+  EntityHeader* longer = DLResize(copy, 60);
+  EXPECT_EQ(DescribeEntity(copy).substr(0, 2), "#-");  // the old storage
+  EXPECT_EQ(DescribeEntity(longer).substr(0, 2), "#3");
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(longer);
+  EXPECT_EQ(reinterpret_cast<const LineEntity*>(longer)->end.y, 1.0f);
+  for (int i = 44; i < 60; ++i) EXPECT_EQ(bytes[i], 0) << i;
+  EntityHeader* shorter = DLResize(longer, 30);
+  EXPECT_EQ(shorter->kind, kKindLine);
+  EXPECT_EQ(DescribeEntity(shorter), "#3 kind 2 length 44");  // too short for a line
+
+  DLUnErase(first);
+  DLDelete(shorter);
+  EXPECT_EQ(Scan(kScanDrawing), (Ids{"#1", "#2"}));
+  EXPECT_EQ(Append(9) != nullptr, true);
+  EXPECT_EQ(Scan(kScanDrawing), (Ids{"#1", "#2", "#4"}));  // ids never reused
+}
+
+TEST_F(HostDrawing, RefusesRecordsARealHostWouldRefuse) {
+  LineEntity line = LineRecord(0, 0, 1, 1);
+  line.head.length = 27;
+  EXPECT_ANY_THROW(DLApnd(0, &line.head));
+  line.head.length = 1000001;
+  EXPECT_ANY_THROW(DLApnd(0, &line.head));
+  line.head.length = 44;
+  EXPECT_ANY_THROW(DLClone(&line.head));  // not in the drawing
+  EntityHeader* stored = DLApnd(0, &line.head);
+  EXPECT_ANY_THROW(DLResize(stored, 27));
+  EXPECT_ANY_THROW(DLResize(stored, 1000001));
+  EXPECT_EQ(LiveEntityCount(), 1u);
+}
+
+TEST_F(HostDrawing, UndoTakesBackEachStep) {
+  EXPECT_FALSE(UndoLastStep());
+  EntityHeader* first = Append(1);
+  MarkUndoAdd();
+  Append(2);
+  Append(3);
+  MarkUndo();
+  EntityHeader* copy = DLClone(first);
+  EntityHeader* resized = DLResize(copy, 100);
+  DLDelete(DLClone(resized));
+  EXPECT_EQ(Scan(kScanDrawing), (Ids{"#2", "#3"}));
+
+  ASSERT_TRUE(UndoLastStep());
+  EXPECT_EQ(Scan(kScanDrawing), (Ids{"#1", "#2", "#3"}));
+  EXPECT_EQ(DescribeEntity(first), "#1 line color 0 layer 0 style 0 from 1 0 to 1 1");
+  ASSERT_TRUE(UndoLastStep());
+  EXPECT_EQ(Scan(kScanDrawing), (Ids{"#1"}));
+  EXPECT_FALSE(UndoLastStep());
+  Append(4);
+  EXPECT_EQ(Scan(kScanDrawing), (Ids{"#1", "#6"}));
+}
+
+TEST_F(HostDrawing, ScansVisitWhatStoodWhenTheyBegan) {
+  for (int i = 0; i < 4; ++i) Append(float(i));
+  Visits appending;
+  appending.appendEach = true;
+  EXPECT_EQ(Scan(kScanDrawing, appending), (Ids{"#1", "#2", "#3", "#4"}));
+  EXPECT_EQ(LiveEntityCount(), 8u);
+
+  Visits stopping;
+  stopping.stopAfter = 2;
+  EXPECT_EQ(Scan(kScanDrawing, stopping), (Ids{"#1", "#2"}));
+
+  Visits deleting;
+  deleting.deleteAtFirst = DrawingRecord(2);
+  EXPECT_EQ(Scan(kScanDrawing, deleting), (Ids{"#1", "#3", "#4", "#5", "#6", "#7", "#8"}));
+  EXPECT_EQ(Scan(0x1234), Ids{});
+}
+
+TEST_F(HostDrawing, SelectionScanVisitsTheLiveSelection) {
+  for (int i = 0; i < 5; ++i) Append(float(i));
+  EXPECT_EQ(Scan(kScanSelection), Ids{});
+  std::string error;
+  ASSERT_TRUE(SelectIds({4, 2}, &error));
+  EXPECT_EQ(Scan(kScanSelection), (Ids{"#2", "#4"}));
+  EXPECT_FALSE(SelectIds({3, 9}, &error));
+  EXPECT_EQ(error, "#9 is not in the drawing");
+  EXPECT_EQ(Scan(kScanSelection), (Ids{"#2", "#4"}));  // unchanged
+  DLClone(DrawingRecord(2));
+  EXPECT_EQ(Scan(kScanSelection), (Ids{"#4"}));
+  SelectAll();
+  EXPECT_EQ(Scan(kScanSelection), (Ids{"#1", "#3", "#4", "#5", "#6"}));
+}
+
+TEST_F(HostDrawing, GetCStuffGivesTheCurrentAttributes) {
+  SetCurrentColor(3);
+  SetCurrentLayer(-2);
+  SetCurrentStyle(6);
+  LineEntity line = LineRecord(1, 2, 3, 4);
+  std::memset(reinterpret_cast<uint8_t*>(&line) + 5, 0xAB, 23);
+  GetCStuff(&line.head);
+  EXPECT_EQ(line.head.length, 44u);
+  EXPECT_EQ(line.head.kind, kKindLine);
+  EXPECT_EQ(line.end.y, 4.0f);
+  LineEntity want = LineRecord(1, 2, 3, 4);
+  want.head.color = 3;
+  want.head.layer = -2;
+  want.head.lineStyle = 6;
+  EXPECT_EQ(std::memcmp(&line, &want, sizeof line), 0);
+
+  SetDecimals(5);
+  const uint8_t* header = reinterpret_cast<const uint8_t*>(GetHeaderAdr());
+  EXPECT_EQ(header[65], 5);
+  EXPECT_EQ(GetHeaderAdr()->currentTextSetting3, 2.5f);
+  SetLayerFrozen(-2, true);
+  EXPECT_NE(AskLayerFrozen(-2), 0);
+  EXPECT_EQ(AskLayerFrozen(2), 0);
+  EXPECT_EQ(AskLayerFrozen(1 << 20), 0);
+}
+
+// ---- Files -----------------------------------------------------------------
+
+std::string TempPath(const std::string& name) {
+  return ::testing::TempDir() + "host_drawing_" + std::to_string(getpid()) + "_" + name;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::string Captured(void (*output)()) {
+  std::string text;
+  CaptureTranscript(&text);
+  output();
+  FlushTranscript();
+  CaptureTranscript(nullptr);
+  return text;
+}
+
+// Every kind, with values that are not round and attributes of all sorts.
+void DrawEveryKind() {
+  SetCurrentColor(255);
+  SetCurrentLayer(-2);
+  SetCurrentStyle(6);
+  AddLine(0.1f, -2.7f, 1e-3f, 12345.678f);
+  AddArc(5, 8.660254f, 10, 300, 100);  // crosses angle 0
+  AddArc(-1.5f, 2.25f, 0.3f, 12.345f, 67.891f);
+  SetCurrentStyle(3);
+  SetCurrentColor(0);
+  AddArc(0, 0, 1, 0, 360);
+  AddCircle(10, 10, 0.5f);
+  SetCurrentLayer(300);
+  SetCurrentStyle(0);
+  AddPoint(1, 2);
+  for (uint16_t just : {0, 9, 10}) {
+    uint32_t id = AddText(3, 4, "T " + std::to_string(just));
+    auto* text = reinterpret_cast<TextEntity*>(DrawingRecord(id));
+    text->justification = just;
+    text->textSetting2 = 33.3f;
+    text->textSetting3 = 0.7f;
+  }
+  AddPolyline(false, {{0, 0}, {1.5f, 0}, {2, 2.125f}});
+  AddPolyline(true, {{0, 0}, {1, 0}, {1, 1}});
+}
+
+TEST_F(HostDrawing, DxfSavedAndOpenedGivesTheSameRecords) {
+  DrawEveryKind();
+  std::string before = Captured(DumpDrawingHex);
+  std::string path = TempPath("round.dxf"), error;
+  ASSERT_TRUE(SaveDrawing(path, &error)) << error;
+  ResetDrawing();
+  ASSERT_TRUE(OpenDxf(path, &error)) << error;
+  std::remove(path.c_str());
+  EXPECT_EQ(Captured(DumpDrawingHex), before);
+}
+
+TEST_F(HostDrawing, TextFileHoldsTheDump) {
+  DrawEveryKind();
+  std::string path = TempPath("dump.txt"), error;
+  ASSERT_TRUE(SaveDrawing(path, &error)) << error;
+  EXPECT_EQ(ReadFile(path), Captured(DumpDrawing));
+  std::remove(path.c_str());
+}
+
+TEST_F(HostDrawing, PicturesAreWritten) {
+  DrawEveryKind();
+  std::string png = TempPath("picture.png"), svg = TempPath("picture.svg"), error;
+  ASSERT_TRUE(SaveDrawing(png, &error)) << error;
+  ASSERT_TRUE(SaveDrawing(svg, &error)) << error;
+  EXPECT_EQ(ReadFile(png).substr(1, 3), "PNG");
+  EXPECT_NE(ReadFile(svg).find("<svg"), std::string::npos);
+  std::remove(png.c_str());
+  std::remove(svg.c_str());
+}
+
+TEST_F(HostDrawing, SaveRefusesWhatItCannotWrite) {
+  AddLine(0, 0, 1, 1);
+  struct { const char* path; const char* message; } cases[] = {
+      {"/nonexistent/a.txt", "cannot write /nonexistent/a.txt"},
+      {"/nonexistent/a.dxf", "cannot write /nonexistent/a.dxf"},
+      {"/nonexistent/a.png", "cannot write /nonexistent/a.png"},
+      {"/nonexistent/a.svg", "cannot write /nonexistent/a.svg"},
+      {"a.bmp", "unknown file type (use .txt, .dxf, .svg or .png): a.bmp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string error;
+    EXPECT_FALSE(SaveDrawing(c.path, &error));
+    EXPECT_EQ(error.substr(0, std::strlen(c.message)), c.message);
+  }
+}
+
+TEST_F(HostDrawing, OpenRefusesADamagedFileAndChangesNothing) {
+  const std::string good = "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n";
+  struct { const char* name; std::string text; const char* message; } cases[] = {
+      {"missing", "", "cannot read "},
+      {"text", "Dear operator,\nthis is a letter.\n", " holds no DXF drawing"},
+      {"empty", "", " holds no DXF drawing"},
+      {"binary", std::string("\x89PNG\r\n\x1a\n\0\0", 10), " holds no DXF drawing"},
+      {"bad code", good + " 1O\n1\n", " is a damaged DXF file: line 9 holds no group code"},
+      {"bad number", good + " 10\n1,5\n", " is a damaged DXF file: line 10 holds no number"},
+      {"cut short", good + " 10\n", " is a damaged DXF file: the file ends inside a group"},
+      {"only groups", "  0\nEOF\n", " holds no DXF drawing"},
+  };
+  AddLine(0, 0, 1, 1);
+  std::string before = Captured(DumpDrawingHex);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = TempPath(std::string(c.name) + ".dxf"), error;
+    if (std::string(c.name) != "missing") std::ofstream(path, std::ios::binary) << c.text;
+    EXPECT_FALSE(OpenDxf(path, &error));
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    EXPECT_EQ(Captured(DumpDrawingHex), before);
+    std::remove(path.c_str());
+  }
+}
+
+TEST(HostColors, IndexFollowsTheWheel) {
+  struct { uint8_t index; Rgb rgb; } cases[] = {
+      {1, {255, 0, 0}},     {2, {255, 255, 0}},   {5, {0, 0, 255}},
+      {7, {255, 255, 255}}, {8, {128, 128, 128}}, {10, {255, 0, 0}},
+      {11, {255, 127, 127}}, {15, {153, 76, 76}}, {19, {76, 38, 38}},
+      {20, {255, 63, 0}},   {21, {255, 159, 127}}, {60, {191, 255, 0}},
+      {140, {0, 191, 255}}, {249, {76, 38, 47}}, {250, {51, 51, 51}},
+      {255, {255, 255, 255}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.index));
+    Rgb rgb = DxfColor(c.index);
+    EXPECT_EQ(rgb.r, c.rgb.r);
+    EXPECT_EQ(rgb.g, c.rgb.g);
+    EXPECT_EQ(rgb.b, c.rgb.b);
+  }
+}
+
+}  // namespace
