@@ -1,0 +1,18 @@
+// Running sessions inside the host process: for the runner, the tests and
+// the fuzzers. The transcript goes where CaptureTranscript sends it.
+#pragma once
+
+#include <string>
+
+// Attaches the module, as the loader does at start (once per process; later
+// calls do nothing). False, with the error said, when the registration
+// failed the host's checks.
+bool HostAttach();
+// Runs a session given as text: 0 when every line ran, 1 after a session
+// error (its `error: line N: ...` said last). The module stays attached.
+int RunSessionText(const std::string& name, const std::string& text);
+// Detaches the module (reason 0), as at exit.
+void HostDetach();
+// A new drawing, an empty registry, the default host key, no queued
+// answers, no key held, ortho off, no command or dialog open.
+void ResetHostState();
