@@ -1,0 +1,85 @@
+// The import through the stand-in host, in process: the session of the
+// main job (event 12, answer always yes, file, command ISO) on one program,
+// with the default settings (line numbers on). Prints the best time of a
+// few runs, the drawing it made, and the peak memory of the process
+// against the bytes of the records in the drawing.
+//
+//   import_bench FILE.nc [RUNS]
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "host/drawing.h"
+#include "host/session.h"
+#include "host/transcript.h"
+
+namespace {
+
+long PeakKilobytes() {
+  rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+std::string ImportSession(const char* path) {
+  std::string quoted = "\"";
+  for (const char* p = path; *p; ++p) {
+    if (*p == '"' || *p == '\\') quoted += '\\';
+    quoted += *p;
+  }
+  quoted += '"';
+  return "event 12\nanswer always yes\nfile " + quoted + "\ncommand ISO\n";
+}
+
+// One import into a new drawing; its time in seconds, or < 0 on failure.
+double ImportOnce(const std::string& session, std::string* transcript) {
+  ResetHostState();
+  transcript->clear();
+  CaptureTranscript(transcript);
+  auto start = std::chrono::steady_clock::now();
+  int status = RunSessionText("import_bench", session);
+  std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  CaptureTranscript(nullptr);
+  bool done = transcript->find("done ISO") != std::string::npos;
+  return status == 0 && done ? took.count() : -1.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    fprintf(stderr, "usage: import_bench FILE.nc [RUNS]\n");
+    return 2;
+  }
+  int runs = argc > 2 ? atoi(argv[2]) : 3;
+  if (!HostAttach()) return 1;
+  std::string session = ImportSession(argv[1]);
+  std::string transcript;
+  transcript.reserve(1 << 16);
+  long baseline = PeakKilobytes();
+  double best = 1e30;
+  uint32_t entities = 0;
+  uint64_t bytes = 0;
+  long peak = 0;
+  for (int i = 0; i < runs; ++i) {
+    double seconds = ImportOnce(session, &transcript);
+    if (seconds < 0) {
+      fprintf(stderr, "import_bench: the import failed:\n%s\n", transcript.c_str());
+      return 1;
+    }
+    if (i == 0) {
+      peak = PeakKilobytes();
+      entities = LiveEntityCount();
+      bytes = LiveRecordBytes();
+    }
+    if (seconds < best) best = seconds;
+  }
+  HostDetach();
+  printf("import_seconds %.6f\nimport_entities %u\nimport_record_bytes %llu\n", best,
+         entities, static_cast<unsigned long long>(bytes));
+  printf("import_baseline_kb %ld\nimport_peak_kb %ld\n", baseline, peak);
+  return 0;
+}

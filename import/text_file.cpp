@@ -1,0 +1,117 @@
+#include "import/text_file.h"
+
+#if defined(_WIN32)
+
+bool OpenTextFile(TextFile* file, const char* path) {
+  file->file = fopen(path, "rt");
+  return file->file != nullptr;
+}
+
+char* ReadTextLine(char* out, int size, TextFile* file) {
+  return fgets(out, size, file->file);
+}
+
+void CloseTextFile(TextFile* file) { fclose(file->file); }
+
+#else
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr char kCtrlZ = 0x1A;
+
+bool IsFolder(FILE* f) {
+  struct stat info;
+  return fstat(fileno(f), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Makes at least one unread byte available unless the file is over.
+bool Fill(TextFile* file) {
+  if (file->next < file->end) return true;
+  if (file->ended) return false;
+  file->next = 0;
+  file->end = fread(file->buffer, 1, kTextFileBufferSize, file->file);
+  if (file->end == 0) file->ended = true;
+  return file->end != 0;
+}
+
+// The next character as text mode gives it, or -1 at the end: a CR with a
+// LF right behind it comes out as the LF alone, a Ctrl-Z ends the file.
+int NextChar(TextFile* file) {
+  if (!Fill(file)) return -1;
+  char c = file->buffer[file->next++];
+  if (c == kCtrlZ) {
+    file->ended = true;
+    file->next = file->end;
+    return -1;
+  }
+  if (c == '\r' && Fill(file) && file->buffer[file->next] == '\n') {
+    ++file->next;
+    c = '\n';
+  }
+  return static_cast<unsigned char>(c);
+}
+
+// The length of the run of `n` characters at `in` before the first `c`.
+size_t Before(const char* in, size_t n, char c) {
+  const void* at = memchr(in, c, n);
+  return at ? static_cast<size_t>(static_cast<const char*>(at) - in) : n;
+}
+
+// Copies the buffered characters up to the first that text mode treats
+// apart (LF, CR, Ctrl-Z), at most `room` of them; returns how many.
+size_t CopyPlain(char* out, size_t room, TextFile* file) {
+  if (!Fill(file)) return 0;
+  size_t available = file->end - file->next;
+  size_t n = available < room ? available : room;
+  const char* in = file->buffer + file->next;
+  n = Before(in, n, '\n');
+  n = Before(in, n, '\r');
+  n = Before(in, n, kCtrlZ);
+  memcpy(out, in, n);
+  file->next += n;
+  return n;
+}
+
+}  // namespace
+
+bool OpenTextFile(TextFile* file, const char* path) {
+  file->file = fopen(path, "rb");
+  if (file->file == nullptr) return false;
+  if (IsFolder(file->file)) {
+    fclose(file->file);
+    file->file = nullptr;
+    return false;
+  }
+  file->next = 0;
+  file->end = 0;
+  file->ended = false;
+  return true;
+}
+
+char* ReadTextLine(char* out, int size, TextFile* file) {
+  if (size <= 0) return nullptr;
+  size_t room = static_cast<size_t>(size) - 1;
+  size_t count = 0;
+  while (count < room) {
+    count += CopyPlain(out + count, room - count, file);
+    if (count == room) break;
+    int c = NextChar(file);
+    if (c < 0) break;
+    out[count++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  if (count == 0) return nullptr;
+  out[count] = '\0';
+  return out;
+}
+
+void CloseTextFile(TextFile* file) {
+  if (file->file != nullptr) fclose(file->file);
+  file->file = nullptr;
+}
+
+#endif
