@@ -6,6 +6,10 @@
 #include <map>
 #include <new>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "host/drawing_store.h"
 
 namespace {
@@ -21,7 +25,31 @@ struct Chunk {
   size_t size;
 };
 
+// Chunk memory. On Linux a chunk is mapped with its pages already present,
+// which saves a page fault for every 4 KiB the drawing grows by.
+char* MapChunk(size_t size) {
+#if defined(__linux__)
+  void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  return base == MAP_FAILED ? nullptr : static_cast<char*>(base);
+#else
+  return static_cast<char*>(std::malloc(size));
+#endif
+}
+
+void UnmapChunk(char* base, size_t size) {
+#if defined(__linux__)
+  munmap(base, size);
+#else
+  (void)size;
+  std::free(base);
+#endif
+}
+
 struct Store {
+  ~Store() {
+    for (auto& chunk : chunks) UnmapChunk(chunk.second.base, chunk.second.size);
+  }
   std::vector<IndexEntry> index;
   std::vector<std::vector<IndexEntry>> undoSteps;
   std::map<uintptr_t, Chunk> chunks;  // by base address, for FindStored
@@ -36,7 +64,7 @@ Store& TheStore() {
 }
 
 char* NewChunk(size_t size) {
-  char* base = static_cast<char*>(std::malloc(size));
+  char* base = MapChunk(size);
   if (!base) throw std::bad_alloc();
   TheStore().chunks[reinterpret_cast<uintptr_t>(base)] = Chunk{base, size};
   return base;
@@ -142,7 +170,7 @@ bool PopUndoStep() {
 
 void ClearStore() {
   Store& store = TheStore();
-  for (auto& chunk : store.chunks) std::free(chunk.second.base);
+  for (auto& chunk : store.chunks) UnmapChunk(chunk.second.base, chunk.second.size);
   store.chunks.clear();
   std::vector<IndexEntry>().swap(store.index);
   store.undoSteps.clear();

@@ -26,6 +26,50 @@ constexpr int kMaxSlots = 99;
 
 uint64_t distP2LCalls = 0;
 
+// atan of t for |t| <= tan(pi/16), by its series: the 13th term is below
+// 1e-18 of the result.
+double AtanSmall(double t) {
+  static constexpr double kTerms[] = {
+      1.0,        -1.0 / 3,  1.0 / 5,  -1.0 / 7,  1.0 / 9,  -1.0 / 11, 1.0 / 13,
+      -1.0 / 15,  1.0 / 17,  -1.0 / 19, 1.0 / 21, -1.0 / 23, 1.0 / 25,
+  };
+  double t2 = t * t;
+  double sum = 0.0;
+  for (int n = 12; n >= 0; --n) sum = sum * t2 + kTerms[n];
+  return t * sum;
+}
+
+// The direction of (x, y) in radians, (-pi, pi], as atan2 gives it, in
+// plain double arithmetic: the same on every platform and far quicker than
+// the x87 library routine of 32-bit x86. The argument is brought to
+// [0, 1] by symmetry, then to within tan(pi/16) of a multiple of pi/8.
+double Direction(double y, double x) {
+  if (y == 0.0 || x == 0.0 || !std::isfinite(x) || !std::isfinite(y)) {
+    return std::atan2(y, x);
+  }
+  static constexpr double kTanPi16 = 0.19891236737965800691;
+  static constexpr double kTan3Pi16 = 0.66817863791929891999;
+  static constexpr double kTanPi8 = 0.41421356237309504880;
+  double a = std::fabs(y), b = std::fabs(x);
+  bool steep = a > b;
+  double ratio = steep ? b / a : a / b;
+  double r;
+  if (ratio <= kTanPi16) {
+    r = AtanSmall(ratio);
+  } else if (ratio <= kTan3Pi16) {
+    r = kPi / 8 + AtanSmall((ratio - kTanPi8) / (1.0 + ratio * kTanPi8));
+  } else {
+    r = kPi / 4 + AtanSmall((ratio - 1.0) / (1.0 + ratio));
+  }
+  if (steep) r = kPi / 2 - r;
+  if (x < 0) r = kPi - r;
+  return y < 0 ? -r : r;
+}
+
+// The length of (dx, dy). The differences of two f32 coordinates can't
+// overflow or underflow when squared in double, so no hypot is needed.
+double Length(double dx, double dy) { return std::sqrt(dx * dx + dy * dy); }
+
 // cos and sin of an angle in degrees, exact at the multiples of 90.
 void CosSin(double degrees, double* c, double* s) {
   double turn = std::fmod(degrees, kFullTurn);
@@ -46,7 +90,7 @@ Point OnCircle(double cx, double cy, double r, double degrees) {
 }
 
 double Distance(const Point& a, const Point& b) {
-  return std::hypot(double(b.x) - a.x, double(b.y) - a.y);
+  return Length(double(b.x) - a.x, double(b.y) - a.y);
 }
 
 Point Between(const Point& a, const Point& b, double f) {
@@ -117,14 +161,14 @@ uint64_t DistP2LCallCount() { return distP2LCalls; }
 // atan2 gives (-180, 180]; the negative half moves up a turn. A direction a
 // hair below a full turn that rounds to 360 in f32 is 0.
 XPHOST float XPCALL Angle(float x1, float y1, float x2, float y2) {
-  double degrees = std::atan2(double(y2) - y1, double(x2) - x1) * kDegreesPerRadian;
+  double degrees = Direction(double(y2) - y1, double(x2) - x1) * kDegreesPerRadian;
   if (degrees < 0) degrees += kFullTurn;
   float angle = float(degrees);
   return angle >= 360.0f ? 0.0f : angle;
 }
 
 XPHOST float XPCALL Dist2P(float x1, float y1, float x2, float y2) {
-  return float(std::hypot(double(x2) - x1, double(y2) - y1));
+  return float(Length(double(x2) - x1, double(y2) - y1));
 }
 
 // Positive on the left of the line's direction. A line whose two points
@@ -134,8 +178,8 @@ XPHOST float XPCALL DistP2L(float x, float y, const Line2* line) {
   double dx = double(line->to.x) - line->from.x;
   double dy = double(line->to.y) - line->from.y;
   double px = double(x) - line->from.x, py = double(y) - line->from.y;
-  double length = std::hypot(dx, dy);
-  if (length == 0) return float(std::hypot(px, py));
+  double length = Length(dx, dy);
+  if (length == 0) return float(Length(px, py));
   return float((dx * py - dy * px) / length);
 }
 
@@ -147,7 +191,7 @@ XPHOST int32_t XPCALL IntCC2(const Circle2* c1, const Circle2* c2, Point* out) {
   double r1 = c1->radius, r2 = c2->radius;
   double dx = double(c2->center.x) - c1->center.x;
   double dy = double(c2->center.y) - c1->center.y;
-  double d = std::hypot(dx, dy);
+  double d = Length(dx, dy);
   if (!Finite(r1, r2, d) || r1 < 0 || r2 < 0 || d == 0) return 0;
   double sum = r1 + r2, difference = std::fabs(r1 - r2);
   double tolerance = kTangentTolerance * sum;
