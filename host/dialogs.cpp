@@ -1,6 +1,8 @@
 // Modal dialogs: DefDlg defines one from a template name, XPDlog runs it
-// by reading the session's dialog lines until one closes it, RelDlg
-// releases it. Also the services that act in the open dialog.
+// on the screen (dialogs_linux.cpp, dialogs_win32.cpp), which reads the
+// session's dialog lines until one closes it, RelDlg releases it. Also the
+// services that act in the open dialog, and what the dialog does when the
+// operator presses a button or selects a list row.
 #include "host/dialogs.h"
 
 #include <memory>
@@ -38,17 +40,6 @@ void Close(Dialog* dialog, int32_t id) {
   dialog->closeId = id;
 }
 
-// Reads and runs session lines until a line closes the dialog.
-void RunDialogLines(Dialog* dialog) {
-  SessionLine line;
-  while (!dialog->closing) {
-    if (!NextSessionLine(&line)) {
-      SessionError("the session ended with dialog " + Quote(dialog->name) + " open");
-    }
-    RunSessionLine(line, true);
-  }
-}
-
 bool ReadControlId(const SessionLine& line, size_t words, int32_t* id) {
   int64_t v = 0;
   if (line.words.size() < words || !ReadInteger(line.words[1], INT32_MIN, INT32_MAX, &v)) {
@@ -74,6 +65,45 @@ Control* ListControl(const char* service, int32_t id) {
 }
 
 }  // namespace
+
+void RunDialogLines(Dialog* dialog, BeforeDialogLine beforeEach) {
+  SessionLine line;
+  while (!dialog->closing) {
+    if (!NextSessionLine(&line)) {
+      SessionError("the session ended with dialog " + Quote(dialog->name) + " open");
+    }
+    if (beforeEach) beforeEach(dialog, line);
+    RunSessionLine(line, true);
+  }
+}
+
+void StartDialog(Dialog* dialog) {
+  for (Control& c : dialog->controls) ShowVariable(&c);
+  if (!dialog->init) return;
+  int32_t result = dialog->init();
+  if (result != 0)
+    SessionError("the init callback of dialog " + Quote(dialog->name) + " returned " +
+                 std::to_string(result) + " instead of 0");
+}
+
+void ButtonPressed(Dialog* dialog, int32_t id) {
+  Control* c = FindControl(dialog, id);
+  if (c && c->kind == ControlKind::kButton && c->callback) {
+    RunCallback(dialog, c->callback, "button " + std::to_string(id));
+  } else {
+    Close(dialog, id);
+  }
+}
+
+void RowSelected(Dialog* dialog, int32_t listId) {
+  Control* c = FindControl(dialog, listId);
+  DialogCallback onSelect = c ? c->callback : nullptr;
+  if (onSelect) {
+    RunCallback(dialog, onSelect, "selection");
+  } else {
+    StoreAllShown(dialog);
+  }
+}
 
 bool IsHostTemplate(const Dialog& dialog) { return dialog.name == kAboutTemplate; }
 
@@ -104,6 +134,7 @@ void BindControl(Dialog* dialog, const Control& control) {
     dialog->controls.push_back(control);
     old = &dialog->controls.back();
   }
+  AttachScreen(dialog, old);
   ShowVariable(old);
 }
 
@@ -112,6 +143,7 @@ std::string OpenDialogName() {
 }
 
 void ResetDialogs() {
+  for (Dialog* d : openDialogs) DropScreen(d);
   openDialogs.clear();
   dialogs.clear();
 }
@@ -140,14 +172,7 @@ XPHOST int32_t XPCALL XPDlog(DialogHandle handle, void* moduleInstance, int32_t)
   dialog->open = true;
   dialog->closing = false;
   openDialogs.push_back(dialog);
-  for (Control& c : dialog->controls) ShowVariable(&c);
-  if (dialog->init) {
-    int32_t result = dialog->init();
-    if (result != 0)
-      SessionError("the init callback of dialog " + Quote(dialog->name) + " returned " +
-                   std::to_string(result) + " instead of 0");
-  }
-  RunDialogLines(dialog);
+  RunScreen(dialog);
   openDialogs.pop_back();
   dialog->open = false;
   Say("dialog closed " + std::to_string(dialog->closeId));
@@ -179,15 +204,19 @@ XPHOST void XPCALL UpdCtlA(void) {
 
 XPHOST void XPCALL ClrLstStr(int32_t control) {
   Control* c = ListControl("ClrLstStr", control);
+  ReadShown(c);
   c->rows.clear();
   c->shownRow = -1;
   StoreVariable(c->variable, int32_t{-1});
+  PaintShown(c);
 }
 
 XPHOST void XPCALL AddLstStr(int32_t control, const char* text) {
   Control* c = ListControl("AddLstStr", control);
   if (!text) SessionError("AddLstStr without a text");
+  ReadShown(c);
   c->rows.emplace_back(text);
+  PaintShown(c);
 }
 
 bool RunSetLine(const SessionLine& line) {
@@ -195,7 +224,7 @@ bool RunSetLine(const SessionLine& line) {
   if (!ReadControlId(line, 2, &id)) return false;
   std::string text = RestOfLine(line, 2);
   Control* c = LineControl("set", id, ControlKind::kEdit);
-  if (!TypeIntoEdit(c, text)) Say("refused " + std::to_string(id) + " " + Quote(text));
+  if (!TypeOnScreen(c, text)) Say("refused " + std::to_string(id) + " " + Quote(text));
   return true;
 }
 
@@ -204,7 +233,7 @@ bool RunCheckLine(const SessionLine& line) {
   if (!ReadControlId(line, 3, &id) || line.words.size() != 3 || line.words[2].quoted) return false;
   const std::string& state = line.words[2].text;
   if (state != "on" && state != "off") return false;
-  LineControl("check", id, ControlKind::kCheck)->shownOn = state == "on";
+  CheckOnScreen(LineControl("check", id, ControlKind::kCheck), state == "on");
   return true;
 }
 
@@ -212,10 +241,7 @@ bool RunChooseLine(const SessionLine& line) {
   int32_t id = 0;
   if (!ReadControlId(line, 2, &id) || line.words.size() != 2) return false;
   Control* chosen = LineControl("choose", id, ControlKind::kRadio);
-  for (Control& c : TopDialog("choose")->controls) {
-    if (c.kind == ControlKind::kRadio && c.variable == chosen->variable) c.shownOn = false;
-  }
-  chosen->shownOn = true;
+  ChooseOnScreen(TopDialog("choose"), chosen);
   return true;
 }
 
@@ -227,17 +253,11 @@ bool RunPickLine(const SessionLine& line) {
     return false;
   }
   Control* c = ListControl("pick", id);
+  ReadShown(c);
   if (row >= static_cast<int64_t>(c->rows.size())) {
     SessionError("list " + std::to_string(id) + " has no row " + std::to_string(row));
   }
-  c->shownRow = static_cast<int32_t>(row);
-  DialogCallback onSelect = c->callback;
-  Dialog* dialog = TopDialog("pick");
-  if (onSelect) {
-    RunCallback(dialog, onSelect, "selection");
-  } else {
-    StoreAllShown(dialog);
-  }
+  PickOnScreen(TopDialog("pick"), c, static_cast<int32_t>(row));
   return true;
 }
 
@@ -249,22 +269,19 @@ bool RunClickLine(const SessionLine& line) {
   if (c && c->kind != ControlKind::kButton) {
     SessionError("click: control " + std::to_string(id) + " is not a button");
   }
-  if (c && c->callback) {
-    RunCallback(dialog, c->callback, "button " + std::to_string(id));
-    return true;
-  }
-  if (IsHostTemplate(*dialog) && id != kOk && id != kCancel) {
+  if (!(c && c->callback) && IsHostTemplate(*dialog) && id != kOk && id != kCancel) {
     SessionError("the host's dialog " + Quote(dialog->name) + " has no button " +
                  std::to_string(id));
   }
-  Close(dialog, id);
+  PressOnScreen(dialog, id);
   return true;
 }
 
 bool RunShowLine(const SessionLine& line) {
   if (line.words.size() != 1) return false;
   Dialog* dialog = TopDialog("show");
-  for (const Control& c : dialog->controls) {
+  for (Control& c : dialog->controls) {
+    ReadShown(&c);
     std::string shown = ShownLine(c);
     if (!shown.empty()) Say(shown);
   }

@@ -129,6 +129,7 @@ void Bind(DialogHandle handle, const char* service, Control control) {
 }  // namespace
 
 void ShowVariable(Control* c) {
+  ReadShown(c);  // a list keeps the rows it shows
   switch (c->kind) {
     case ControlKind::kEdit:
       c->shownText = ShownEditText(*c);
@@ -149,9 +150,12 @@ void ShowVariable(Control* c) {
     case ControlKind::kButton:
       break;
   }
+  PaintShown(c);
 }
 
-void StoreShown(const Control& c) {
+void StoreShown(Control* control) {
+  ReadShown(control);
+  const Control& c = *control;
   switch (c.kind) {
     case ControlKind::kEdit:
       StoreEditText(c);
@@ -173,15 +177,20 @@ void StoreShown(const Control& c) {
 }
 
 void StoreAllShown(Dialog* dialog) {
-  for (const Control& c : dialog->controls) StoreShown(c);
+  for (Control& c : dialog->controls) StoreShown(&c);
 }
 
+size_t EditLimit(const Control& c) {
+  if (c.editType == kEditText) return TextLimit(c);
+  return c.width > 0 ? static_cast<size_t>(c.width) : 0;
+}
+
+bool EditTakes(const Control& c, const std::string& kept) { return Accepts(c.editType, kept); }
+
 bool TypeIntoEdit(Control* c, const std::string& text) {
-  size_t limit = c->editType == kEditText
-                     ? TextLimit(*c)
-                     : (c->width > 0 ? static_cast<size_t>(c->width) : text.size());
-  std::string kept = text.substr(0, limit);
-  if (!Accepts(c->editType, kept)) return false;
+  size_t limit = EditLimit(*c);
+  std::string kept = limit > 0 ? text.substr(0, limit) : text;
+  if (!EditTakes(*c, kept)) return false;
   c->shownText = kept;
   return true;
 }

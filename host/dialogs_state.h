@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/session_words.h"
 #include "records/requests.h"
 
 enum class ControlKind : uint8_t { kEdit, kCheck, kRadio, kList, kButton };
@@ -25,6 +26,7 @@ struct Control {
   bool shownOn = false;               // check box, radio button
   std::vector<std::string> rows;      // list
   int32_t shownRow = -1;              // list selection, -1 none
+  void* window = nullptr;             // the real control, where there is one
 };
 
 struct Dialog {
@@ -34,6 +36,7 @@ struct Dialog {
   bool open = false;
   bool closing = false;
   int32_t closeId = 0;
+  void* window = nullptr;  // the real dialog while it is open, where there is one
 };
 
 // Bound variables may stand at any address in the module's packed records.
@@ -59,13 +62,50 @@ Control* FindControl(Dialog* dialog, int32_t id);
 // shows its variable at once.
 void BindControl(Dialog* dialog, const Control& control);
 
-// Variable into the shown state, and back.
+// Variable into the shown state (and onto the screen), and back.
 void ShowVariable(Control* control);
-void StoreShown(const Control& control);
+void StoreShown(Control* control);
 void StoreAllShown(Dialog* dialog);
+// The most characters the operator can type into an edit field; 0: no limit.
+size_t EditLimit(const Control& control);
+// Whether the field's type takes the text it kept.
+bool EditTakes(const Control& control, const std::string& kept);
 // The edit field takes the text the operator typed; false when refused.
 bool TypeIntoEdit(Control* control, const std::string& text);
 // The `show` line of a control; empty for buttons.
 std::string ShownLine(const Control& control);
 // Rows of a text list: NUL-terminated texts ended by an empty one.
 void ReadTextList(const char* items, std::vector<std::string>* rows);
+
+// What the dialog does when the operator acts, whichever screen reports it:
+// a pressed button runs its callback, or closes the dialog with its id; a
+// selected list row runs the list's callback. Controls go into their
+// variables before each callback and at closing.
+void StartDialog(Dialog* dialog);
+void ButtonPressed(Dialog* dialog, int32_t id);
+void RowSelected(Dialog* dialog, int32_t listId);
+// Reads and runs session lines until a line closes the dialog; `beforeEach`
+// (if given) sees each line before it runs.
+typedef void (*BeforeDialogLine)(Dialog* dialog, const SessionLine& line);
+void RunDialogLines(Dialog* dialog, BeforeDialogLine beforeEach);
+
+// The screen: what the operator sees of an open dialog and does in it. The
+// Linux host keeps it in each control's shown state; the Windows runner puts
+// it on real controls, which then decide what a control shows.
+//
+// Shows the open dialog, starts it and runs its lines until one closes it.
+void RunScreen(Dialog* dialog);
+// Finds the real control of a bound one (a session error when the dialog
+// has none of its kind); nothing while the dialog has no screen.
+void AttachScreen(Dialog* dialog, Control* control);
+// The shown state onto the screen, and what the screen shows back into it.
+void PaintShown(Control* control);
+void ReadShown(Control* control);
+// The operator's acts on a control of the open dialog.
+bool TypeOnScreen(Control* edit, const std::string& text);
+void CheckOnScreen(Control* check, bool on);
+void ChooseOnScreen(Dialog* dialog, Control* radio);
+void PickOnScreen(Dialog* dialog, Control* list, int32_t row);
+void PressOnScreen(Dialog* dialog, int32_t id);
+// Takes down the screen of a dialog given up after a session error.
+void DropScreen(Dialog* dialog);

@@ -1,5 +1,6 @@
-// The Windows runner has no DXF library and no cairo: it saves .txt only
-// and opens no drawings.
+// The Windows runner has no cairo: it refuses .svg and .png. DXF drawings
+// go through dxflib where the build has it (XP_HOST_DXF, the same code as on
+// Linux); a runner built without it refuses them too.
 #include "host/drawing.h"
 #include "host/drawing_files.h"
 
@@ -14,10 +15,6 @@ bool Refuse(const std::string& what, std::string* error) {
 
 }  // namespace
 
-bool SaveDxf(const std::string&, std::string* error) {
-  return Refuse("saving .dxf", error);
-}
-
 bool SaveSvg(const std::string&, std::string* error) {
   return Refuse("saving .svg", error);
 }
@@ -26,6 +23,12 @@ bool SavePng(const std::string&, std::string* error) {
   return Refuse("saving .png", error);
 }
 
+#if !defined(XP_HOST_DXF)
+bool SaveDxf(const std::string&, std::string* error) {
+  return Refuse("saving .dxf", error);
+}
+
 bool OpenDxf(const std::string&, std::string* error) {
   return Refuse("open", error);
 }
+#endif

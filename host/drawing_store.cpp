@@ -20,14 +20,37 @@ constexpr size_t kChunkSize = 1u << 20;
 constexpr size_t kOwnChunkAbove = kChunkSize / 4;
 constexpr size_t kIdBytes = 4;
 
+// Under AddressSanitizer every record gets an allocation of its own, of
+// exactly its id and capacity, so that a read or write past a record's end
+// is reported instead of landing in the next record of the chunk.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kRecordsApart = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kRecordsApart = true;
+#else
+constexpr bool kRecordsApart = false;
+#endif
+#else
+constexpr bool kRecordsApart = false;
+#endif
+
+// The bytes an allocation takes for an id and `capacity` record bytes.
+size_t RoomFor(uint32_t capacity) {
+  if (kRecordsApart) return kIdBytes + capacity;
+  return (kIdBytes + capacity + 3) & ~size_t(3);
+}
+
 struct Chunk {
   char* base;
   size_t size;
 };
 
 // Chunk memory. On Linux a chunk is mapped with its pages already present,
-// which saves a page fault for every 4 KiB the drawing grows by.
+// which saves a page fault for every 4 KiB the drawing grows by. Records
+// kept apart come from the sanitizer's heap, which guards their ends.
 char* MapChunk(size_t size) {
+  if (kRecordsApart) return static_cast<char*>(std::malloc(size));
 #if defined(__linux__)
   void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE,
                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
@@ -38,6 +61,10 @@ char* MapChunk(size_t size) {
 }
 
 void UnmapChunk(char* base, size_t size) {
+  if (kRecordsApart) {
+    std::free(base);
+    return;
+  }
 #if defined(__linux__)
   munmap(base, size);
 #else
@@ -70,11 +97,11 @@ char* NewChunk(size_t size) {
   return base;
 }
 
-// Room for an id and `capacity` record bytes, rounded up to 4 bytes.
+// Room for an id and `capacity` record bytes, as RoomFor sizes it.
 char* Allocate(uint32_t capacity) {
   Store& store = TheStore();
-  size_t need = (kIdBytes + capacity + 3) & ~size_t(3);
-  if (need > kOwnChunkAbove) return NewChunk(need);
+  size_t need = RoomFor(capacity);
+  if (need > kOwnChunkAbove || kRecordsApart) return NewChunk(need);
   if (need > store.bumpLeft) {
     store.bump = NewChunk(kChunkSize);
     store.bumpLeft = kChunkSize;
@@ -92,7 +119,7 @@ EntityHeader* Place(uint32_t id, const void* bytes, uint32_t count,
   std::memcpy(room, &id, kIdBytes);
   char* record = room + kIdBytes;
   std::memcpy(record, bytes, count);
-  size_t padded = ((kIdBytes + capacity + 3) & ~size_t(3)) - kIdBytes;
+  size_t padded = RoomFor(capacity) - kIdBytes;
   std::memset(record + count, 0, padded - count);
   return reinterpret_cast<EntityHeader*>(record);
 }

@@ -102,7 +102,7 @@ void WriteText(DL_Dxf& dxf, DL_WriterA& dw, const TextEntity* text,
   double x = text->position.x, y = text->position.y;
   dxf.writeText(dw, DL_TextData(x, y, 0, x, y, 0, text->textSetting3, 1.0, 0,
                                 horizontal, vertical, DxfText(TextOf(text, readable)),
-                                "STANDARD", text->textSetting2 * kPi / 180),
+                                "Standard", text->textSetting2 * kPi / 180),
                 attributes);
 }
 
@@ -199,7 +199,7 @@ void WriteTables(DL_Dxf& dxf, DL_WriterA& dw) {
   }
   dw.tableEnd();
   dw.tableStyle(1);
-  dxf.writeStyle(dw, DL_StyleData("STANDARD", 0, 0.0, 1.0, 0.0, 0, 2.5, "txt", ""));
+  dxf.writeStyle(dw, DL_StyleData("Standard", 0, 0.0, 1.0, 0.0, 0, 2.5, "txt", ""));
   dw.tableEnd();
   dxf.writeView(dw);
   dxf.writeUcs(dw);

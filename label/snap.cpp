@@ -3,6 +3,8 @@
 // nearest wins; among equally near ones, the first offered.
 #include "label/ncpoint.h"
 
+#include <cmath>
+
 #include "shell/host.h"
 
 float bestDistance = 0.0f;
@@ -81,9 +83,14 @@ int32_t XPCALL VisitSnapCandidates(int32_t /*unused*/, EntityHeader* entity,
 }
 
 // Only a strictly nearer candidate replaces the best one, so the first of
-// equally near candidates stays.
+// equally near candidates stays. A candidate that is no finite point (a
+// damaged object's NaN or infinite coordinate), or whose distance is no
+// number, is passed over: taken first, nothing could ever replace it, and
+// the label would name it instead of the point nearest the user's.
 void ConsiderCandidate(const Point* c, const Point* q) {
+  if (!std::isfinite(c->x) || !std::isfinite(c->y)) return;
   float distance = Dist2P(c->x, c->y, q->x, q->y);
+  if (std::isnan(distance)) return;
   if (noCandidateYet != 0 || distance < bestDistance) {
     bestDistance = distance;
     bestPoint = *c;

@@ -70,7 +70,8 @@ const Control kExpected[] = {
     {kIso, 1007, kButton, "I and J coordinates are relative", 7, 28, 113, 10, kCheckBox, 0, 0},
     {kIso, -1, kStatic, "No decimal point:, divide with value:", 7, 43, 65, 19, kText, 0, 0},
     {kIso, 1009, kEdit, "", 73, 44, 40, 14, kEditField, 0, 0},
-    {kIso, -1, kButton, "Dots", 137, 7, 153, 60, kGroupBox, 0, 0},
+    // 59 high: ends where "Coloring" begins, so that the two frames don't overlap.
+    {kIso, -1, kButton, "Dots", 137, 7, 153, 59, kGroupBox, 0, 0},
     {kIso, -1, kStatic, "Code:", 146, 16, 20, 8, kText, 0, 0},
     {kIso, -1, kStatic, "Radius:", 181, 16, 25, 8, kText, 0, 0},
     {kIso, -1, kStatic, "Color:", 226, 16, 19, 8, kText, 0, 0},

@@ -1,0 +1,13 @@
+isom div=0 nolines
+G91 G1 X5 Y5
+X5
+G90 X5
+G92 X10. Y10.
+X0 Y0
+G1 X0 Y0
+N100 G1 X1.
+N G1 X2.
+N-5 X3.
+G2 X3. Y0 I0 J0
+R7. G1 X4.
+G3 X10. Y0

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Runs every fuzz target of the fuzz build for SECONDS seconds, all at once,
+# and sums up what each did. `make fuzz SECONDS=N` builds and calls it.
+#
+#   run_fuzz.sh SECONDS [TARGET ...]
+#
+# Each target starts from our seeds (tests/fuzz/corpus/NAME) and the kept
+# crashes (tests/fuzz/crashes/NAME); what it learns goes to
+# build/fuzz/corpus/NAME, and the input of a fault to
+# build/fuzz/artifacts/NAME/. Copy such an input into tests/fuzz/crashes/NAME/
+# to replay it in every test run from then on. FUZZ_FORK=K runs K worker
+# processes a target. The exit status is 1 when a target found a fault.
+set -u
+seconds=${1:?usage: run_fuzz.sh SECONDS [TARGET ...]}
+shift
+root=$(cd "$(dirname "$0")/../.." && pwd)
+bin=$root/build/fuzz/bin
+out=$root/build/fuzz
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for t in "$bin"/fuzz_*; do targets+=("$(basename "$t" | sed 's/^fuzz_//')"); done
+fi
+
+options=(-max_total_time="$seconds" -timeout=120 -print_final_stats=1
+         -entropic_scale_per_exec_time=1)
+[ -n "${FUZZ_FORK:-}" ] && options+=(-fork="$FUZZ_FORK")
+
+pids=()
+for t in "${targets[@]}"; do
+  mkdir -p "$out/corpus/$t" "$out/artifacts/$t" "$out/logs"
+  extra=()
+  [ -f "$root/tests/fuzz/$t.dict" ] && extra+=(-dict="$root/tests/fuzz/$t.dict")
+  seeds=("$root/tests/fuzz/corpus/$t")
+  [ -d "$root/tests/fuzz/crashes/$t" ] && seeds+=("$root/tests/fuzz/crashes/$t")
+  (cd "$out/artifacts/$t" && exec "$bin/fuzz_$t" "${options[@]}" "${extra[@]}" \
+      -artifact_prefix="$out/artifacts/$t/" "$out/corpus/$t" "${seeds[@]}" \
+      > "$out/logs/$t.log" 2>&1) &
+  pids+=($!)
+done
+
+status=0
+for i in "${!targets[@]}"; do
+  wait "${pids[$i]}" || status=1
+done
+
+printf '%-12s %14s %10s %8s\n' target executions exec/s faults
+for t in "${targets[@]}"; do
+  log=$out/logs/$t.log
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -n 1)
+  if [ -z "$runs" ]; then  # fork mode: the last status line counts every worker
+    runs=$(grep -o '^#[0-9]*' "$log" | tail -n 1 | tr -d '#')
+  fi
+  rate=$(grep -o 'average_exec_per_sec: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -n 1)
+  if [ -z "$rate" ]; then
+    rate=$(grep -o 'exec/s [0-9]*' "$log" | tail -n 1 | grep -o '[0-9]*$')
+  fi
+  faults=$(find "$out/artifacts/$t" -type f \( -name 'crash-*' -o -name 'leak-*' \
+           -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
+  printf '%-12s %14s %10s %8s\n' "$t" "${runs:-?}" "${rate:-?}" "$faults"
+  [ "$faults" -ne 0 ] && status=1
+done
+[ "$status" -ne 0 ] && echo "a target stopped on a fault: see build/fuzz/logs and build/fuzz/artifacts"
+exit $status
