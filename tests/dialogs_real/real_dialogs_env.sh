@@ -5,34 +5,20 @@
 # function that fails says why on stdout and returns 1. Wine creates no
 # window without an X server, so there is no way on without one.
 
+source "$(dirname "${BASH_SOURCE[0]}")/../xvfb_env.sh"
+
 real_dir=
-real_xvfb_pid=
 
 real_fail() {
   echo "FAIL: $*"
   return 1
 }
 
-# Xvfb picks a free display number itself (-displayfd) and writes it once
-# it takes connections.
 real_start_xvfb() {
   command -v Xvfb >/dev/null ||
     { real_fail "Xvfb is not installed (tools/setup.sh installs xvfb)"; return 1; }
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$real_dir/display" \
-    >"$real_dir/xvfb.log" 2>&1 &
-  real_xvfb_pid=$!
-  local try
-  for try in $(seq 100); do
-    [ -s "$real_dir/display" ] && break
-    kill -0 "$real_xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if [ ! -s "$real_dir/display" ]; then
-    real_fail "Xvfb could not start, and the real dialogs need an X server:"
-    sed 's/^/  /' "$real_dir/xvfb.log"
-    return 1
-  fi
-  export DISPLAY=":$(head -n 1 "$real_dir/display")"
+  xvfb_start "$real_dir" 1024x768x24 ||
+    { real_fail "Xvfb could not start (above), and the real dialogs need an X server"; return 1; }
 }
 
 # Wine finds its own fonts, its "MS Sans Serif" among them, in the prefix's
@@ -66,10 +52,6 @@ real_stop() {
     WINEPREFIX=$real_dir/prefix wineserver -k >/dev/null 2>&1
     rm -rf "$real_dir"
   fi
-  if [ -n "$real_xvfb_pid" ]; then
-    kill "$real_xvfb_pid" 2>/dev/null
-    wait "$real_xvfb_pid" 2>/dev/null
-  fi
+  xvfb_stop
   real_dir=
-  real_xvfb_pid=
 }

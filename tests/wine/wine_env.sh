@@ -7,8 +7,9 @@
 # with an X server, DISPLAY. wine_stop ends the wineserver and the X server
 # and removes the prefix; call it on exit.
 
+source "$(dirname "${BASH_SOURCE[0]}")/../xvfb_env.sh"
+
 wine_prefix_dir=
-wine_xvfb_pid=
 wine_reset_exe=
 wine_clean_keys=
 wine_clean_tree=
@@ -35,26 +36,12 @@ wine_needs_display() {
     grep -Eq "$WINE_WINDOW_FUNCTIONS"
 }
 
-# Starts Xvfb on a display number that it picks itself (-displayfd), so that
-# it never meets another X server, and exports DISPLAY.
+# Starts the X server for a runner that opens windows.
 wine_start_xvfb() {
   command -v Xvfb >/dev/null ||
     { wine_fail "the runner opens windows, and Xvfb is not installed (tools/setup.sh installs xvfb)"; return 1; }
-  local fd_file=$wine_prefix_dir.display
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fd_file" >"$fd_file.log" 2>&1 &
-  wine_xvfb_pid=$!
-  local tries
-  for tries in $(seq 100); do
-    [ -s "$fd_file" ] && break
-    kill -0 "$wine_xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if [ ! -s "$fd_file" ]; then
-    wine_fail "Xvfb could not start:"
-    sed 's/^/  /' "$fd_file.log"
-    return 1
-  fi
-  export DISPLAY=":$(head -n 1 "$fd_file")"
+  mkdir -p "$wine_prefix_dir/x"
+  xvfb_start "$wine_prefix_dir/x" 1280x1024x24 || { wine_fail "Xvfb could not start (above)"; return 1; }
   echo "wine: Xvfb on display $DISPLAY"
 }
 
@@ -97,14 +84,10 @@ wine_use_virtual_desktop() {
 wine_stop() {
   if [ -n "$wine_prefix_dir" ]; then
     WINEPREFIX=$wine_prefix_dir/prefix wineserver -k >/dev/null 2>&1
-    rm -rf "$wine_prefix_dir" "$wine_prefix_dir.display" "$wine_prefix_dir.display.log"
+    rm -rf "$wine_prefix_dir"
   fi
-  if [ -n "$wine_xvfb_pid" ]; then
-    kill "$wine_xvfb_pid" 2>/dev/null
-    wait "$wine_xvfb_pid" 2>/dev/null
-  fi
+  xvfb_stop
   wine_prefix_dir=
-  wine_xvfb_pid=
 }
 
 # Builds the registry reset helper with the cross compiler and records the
