@@ -216,7 +216,9 @@ XPHOST int32_t XPCALL IntCC2(const Circle2* c1, const Circle2* c2, Point* out) {
 
 // Into (0, 360]: a whole number of turns, 0 among them, becomes 360.
 XPHOST float XPCALL ANorm(float angle) {
-  double turn = std::fmod(double(angle), kFullTurn);
+  // Within one turn either way fmod gives the angle itself.
+  double turn = (angle > -360.0f && angle < 360.0f) ? double(angle)
+                                                   : std::fmod(double(angle), kFullTurn);
   if (turn <= 0) turn += kFullTurn;
   float normal = float(turn);
   return normal <= 0.0f ? 360.0f : normal;
