@@ -118,7 +118,7 @@ void StoreSettingsValue(const char* name, const std::string& bytes) {
 
 void LoadStoredSettings() { LoadSettings(); }
 
-void RunFuzzSession(const std::string& session) {
+bool RunFuzzSession(const std::string& session) {
   int status = RunSessionText("fuzz", session);
   std::string error = status == 0 ? std::string() : LastLine(process.transcript);
   if (process.echo) {
@@ -128,6 +128,7 @@ void RunFuzzSession(const std::string& session) {
     fputs(process.transcript.c_str(), stderr);
   }
   if (status != 0 && !IsOperatorMistake(error)) FailInput("session stopped: " + error);
+  return status == 0;
 }
 
 void CheckRecordsFrom(uint32_t firstId) {

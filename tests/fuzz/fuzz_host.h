@@ -37,10 +37,11 @@ void StoreSettingsValue(const char* name, const std::string& bytes);
 // The hook loads only once a process, so the targets call the load itself.
 void LoadStoredSettings();
 
-// Runs the session. Returns normally when every line ran, or when the
-// session stopped at an operator mistake that the input could not foresee
-// (picking a list row that is not there). Otherwise aborts.
-void RunFuzzSession(const std::string& session);
+// Runs the session: true when every line ran, false when the session
+// stopped at an operator mistake that the input could not foresee (picking
+// a list row that is not there; the open dialog and command are given up).
+// Any other session error aborts.
+bool RunFuzzSession(const std::string& session);
 
 // Aborts, with the transcript, unless every live record from id `firstId`
 // on is well formed: within its storage, and for polylines and texts within

@@ -56,10 +56,10 @@ def text_field(text):
     return bytes([len(raw)]) + raw
 
 
-def settings_seed(opts, expl, flags, chosen, actions):
+def settings_seed(opts, expl, flags, chosen, actions, key_length=0):
     out = struct.pack('<H', 0xFFFF if opts is None else len(opts)) + (opts or b'')
     out += bytes([0xFF if expl is None else len(expl)]) + (expl or b'')
-    return out + bytes([flags, chosen]) + actions
+    return out + bytes([flags, chosen, key_length]) + actions
 
 
 def settings_seeds():
@@ -80,6 +80,10 @@ def settings_seeds():
         'short_values.bin': settings_seed(negative, explopt()[:7], 2 | 4, 0, shuffle),
         'long_values.bin': settings_seed(three + bytes(range(137)), explopt(3, 1, 1, 0.0, NAN) + b'\x55' * 20, 32 | 1, 0x30, work),
         'nothing_stored.bin': settings_seed(None, None, 16, 0xA5, full),
+        # host key paths of 225 and 226 characters: the settings key just
+        # fits, and just doesn't
+        'long_key_fits.bin': settings_seed(three, explopt(), 64 | 16, 1, work, 25),
+        'long_key_too_long.bin': settings_seed(three, explopt(), 64 | 16 | 8, 1, work, 26),
     }
 
 

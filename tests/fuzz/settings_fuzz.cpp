@@ -9,16 +9,22 @@
 //   u8   bits 0-1 the program imported, bit 2 every question answered No,
 //        bit 3 the dialog ends with Cancel (else OK), bit 4 ISOOPT opened a
 //        second time at the end, bit 5 EXPLOPT shown and confirmed as it
-//        stands before EXPL
+//        stands before EXPL, bit 6 the host's own key path made long
+//        after the load (below)
 //   u8   which of the first 8 objects of the drawing EXPL gets (bit 0 the
 //        first; none set: only the first), so that one input explodes a
 //        few objects, not the whole program
+//   u8   the length of that key path: 200 to 263 characters, around the
+//        longest that still leaves room for the settings key
 //   then one action of the dialog a byte (below), each taking the bytes it
 //   needs; at most kMaxActions of them.
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "host/drawing_store.h"
-
+#include "host/registry.h"
+#include "records/settings.h"
 #include "tests/fuzz/fuzz_host.h"
 #include "tests/fuzz/fuzz_input.h"
 
@@ -28,6 +34,7 @@ constexpr uint16_t kNoOptions = 0xFFFF;
 constexpr uint8_t kNoExplOpt = 0xFF;
 constexpr int kMaxActions = 48;
 constexpr size_t kMaxFieldText = 8;
+constexpr size_t kShortestLongKey = 200;
 
 // Small programs with words of every kind that a rule code can name.
 const char* const kPrograms[4] = {
@@ -126,6 +133,25 @@ std::string ExplodeLines(uint8_t chosen) {
   return "command EXPL\nselect" + ids + "\n";
 }
 
+// What the dialog left in the registry. OK stores all 563 bytes of the live
+// record; Cancel puts the stored bytes back over the record's start, as
+// many as are stored (none when nothing is). Nothing is stored or read
+// when the host's key path leaves no room for the settings key.
+void CheckStoredOptions(bool confirmed) {
+  FormatSettingsKey();
+  if (settingsKey[0] == '\0') return;
+  RegistryValue stored;
+  bool found = StoreGet(settingsKey, "Options", &stored);
+  if (confirmed && (!found || stored.data.size() != sizeof(ImportOptions))) {
+    FailInput("OK did not store the whole record");
+  }
+  size_t n = found ? std::min(stored.data.size(), sizeof(ImportOptions)) : 0;
+  if (n != 0 && memcmp(&importOptions, stored.data.data(), n) != 0) {
+    FailInput(confirmed ? "OK stored another record than the live one"
+                        : "Cancel did not put the stored record back");
+  }
+}
+
 void StoreValueFromInput(FuzzBytes* in, const char* name, size_t length, bool absent) {
   std::string bytes = TakeText(in, length);
   if (!absent) StoreSettingsValue(name, bytes);
@@ -143,15 +169,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StoreValueFromInput(&in, "ExplOpt", explLength, explLength == kNoExplOpt);
   uint8_t flags = TakeByte(&in);
   uint8_t chosen = TakeByte(&in);
+  uint8_t keyLength = TakeByte(&in);
   LoadStoredSettings();
 
-  std::string path = ProgramFilePath(kPrograms[flags & 3]);
-  std::string import = "file " + path + "\ncommand ISO\n";
-  std::string session = (flags & 4) ? "answer always no\n" : "answer always yes\n";
-  session += import;
-  session += DialogLines(&in, (flags & 8) != 0);
-  session += import;
-  RunFuzzSession(session);
+  if (flags & 64) {
+    RunFuzzSession("hostkey " + std::string(kShortestLongKey + keyLength % 64, 'K') + "\n");
+  }
+  std::string answers = (flags & 4) ? "answer always no\n" : "answer always yes\n";
+  std::string import = "file " + ProgramFilePath(kPrograms[flags & 3]) + "\ncommand ISO\n";
+  bool cancel = (flags & 8) != 0;
+  if (RunFuzzSession(answers + import + DialogLines(&in, cancel))) CheckStoredOptions(!cancel);
+  RunFuzzSession(answers + import);
   if (flags & 32) RunFuzzSession("command EXPLOPT\nshow\nclick 1\n");
   RunFuzzSession(ExplodeLines(chosen));
   if (flags & 16) RunFuzzSession("command ISOOPT\nshow\nclick 2\n");
