@@ -231,6 +231,15 @@ void ReadTextList(const char* items, std::vector<std::string>* rows) {
   SessionError("a text list that does not end within 64 KiB");
 }
 
+// A control of the kind bound to the module's variable (none for buttons).
+static Control NewControl(int32_t id, ControlKind kind, void* variable = nullptr) {
+  Control c;
+  c.id = id;
+  c.kind = kind;
+  c.variable = variable;
+  return c;
+}
+
 XPHOST void XPCALL EDCTL(DialogHandle dialog, int32_t control, int32_t, int32_t type, int32_t width,
                          void* variable, int32_t) {
   if (type != kEditText && type != kEditByte && type != kEditInt && type != kEditIntAlt &&
@@ -240,10 +249,7 @@ XPHOST void XPCALL EDCTL(DialogHandle dialog, int32_t control, int32_t, int32_t 
   }
   if (width < 0)
     SessionError("EDCTL of control " + std::to_string(control) + " with a negative width");
-  Control c;
-  c.id = control;
-  c.kind = ControlKind::kEdit;
-  c.variable = variable;
+  Control c = NewControl(control, ControlKind::kEdit, variable);
   c.editType = type;
   c.width = width;
   Bind(dialog, "EDCTL", c);
@@ -251,30 +257,21 @@ XPHOST void XPCALL EDCTL(DialogHandle dialog, int32_t control, int32_t, int32_t 
 
 XPHOST void XPCALL CHKCTL(DialogHandle dialog, int32_t control, int32_t, int32_t, uint32_t* word,
                           uint32_t mask, int32_t) {
-  Control c;
-  c.id = control;
-  c.kind = ControlKind::kCheck;
-  c.variable = word;
+  Control c = NewControl(control, ControlKind::kCheck, word);
   c.mask = mask;
   Bind(dialog, "CHKCTL", c);
 }
 
 XPHOST void XPCALL RBCTL(DialogHandle dialog, int32_t control, int32_t, int32_t, int32_t* variable,
                          int32_t value, int32_t) {
-  Control c;
-  c.id = control;
-  c.kind = ControlKind::kRadio;
-  c.variable = variable;
+  Control c = NewControl(control, ControlKind::kRadio, variable);
   c.value = value;
   Bind(dialog, "RBCTL", c);
 }
 
 XPHOST void XPCALL LSTCTL(DialogHandle dialog, int32_t control, int32_t, int32_t, int32_t* selected,
                           const char* items, DialogCallback onSelect, int32_t) {
-  Control c;
-  c.id = control;
-  c.kind = ControlKind::kList;
-  c.variable = selected;
+  Control c = NewControl(control, ControlKind::kList, selected);
   c.callback = onSelect;
   ReadTextList(items, &c.rows);
   Bind(dialog, "LSTCTL", c);
@@ -282,9 +279,7 @@ XPHOST void XPCALL LSTCTL(DialogHandle dialog, int32_t control, int32_t, int32_t
 
 XPHOST void XPCALL BTNCTL(DialogHandle dialog, int32_t control, int32_t, int32_t,
                           DialogCallback onClick, int32_t) {
-  Control c;
-  c.id = control;
-  c.kind = ControlKind::kButton;
+  Control c = NewControl(control, ControlKind::kButton);
   c.callback = onClick;
   Bind(dialog, "BTNCTL", c);
 }
