@@ -19,6 +19,9 @@ namespace {
 constexpr size_t kChunkSize = 1u << 20;
 constexpr size_t kOwnChunkAbove = kChunkSize / 4;
 constexpr size_t kIdBytes = 4;
+// Chunks of a cleared drawing are kept for the next one, as a heap keeps
+// freed memory, up to this many bytes; the rest go back to the system.
+constexpr size_t kSpareBytes = 256u << 20;
 
 // Under AddressSanitizer every record gets an allocation of its own, of
 // exactly its id and capacity, so that a read or write past a record's end
@@ -76,6 +79,7 @@ void UnmapChunk(char* base, size_t size) {
 struct Store {
   ~Store() {
     for (auto& chunk : chunks) UnmapChunk(chunk.second.base, chunk.second.size);
+    for (char* base : spare) UnmapChunk(base, kChunkSize);
   }
   std::vector<IndexEntry> index;
   std::vector<std::vector<IndexEntry>> undoSteps;
@@ -83,6 +87,7 @@ struct Store {
   char* bump = nullptr;               // free space of the current chunk
   size_t bumpLeft = 0;
   uint32_t nextId = 1;
+  std::vector<char*> spare;  // whole chunks of cleared drawings
 };
 
 Store& TheStore() {
@@ -91,7 +96,14 @@ Store& TheStore() {
 }
 
 char* NewChunk(size_t size) {
-  char* base = MapChunk(size);
+  std::vector<char*>& spare = TheStore().spare;
+  char* base = nullptr;
+  if (size == kChunkSize && !spare.empty()) {
+    base = spare.back();
+    spare.pop_back();
+  } else {
+    base = MapChunk(size);
+  }
   if (!base) throw std::bad_alloc();
   TheStore().chunks[reinterpret_cast<uintptr_t>(base)] = Chunk{base, size};
   return base;
@@ -197,9 +209,17 @@ bool PopUndoStep() {
 
 void ClearStore() {
   Store& store = TheStore();
-  for (auto& chunk : store.chunks) UnmapChunk(chunk.second.base, chunk.second.size);
+  for (auto& chunk : store.chunks) {
+    bool keep = !kRecordsApart && chunk.second.size == kChunkSize &&
+                (store.spare.size() + 1) * kChunkSize <= kSpareBytes;
+    if (keep) {
+      store.spare.push_back(chunk.second.base);
+    } else {
+      UnmapChunk(chunk.second.base, chunk.second.size);
+    }
+  }
   store.chunks.clear();
-  std::vector<IndexEntry>().swap(store.index);
+  store.index.clear();
   store.undoSteps.clear();
   store.bump = nullptr;
   store.bumpLeft = 0;

@@ -26,41 +26,45 @@ constexpr int kMaxSlots = 99;
 
 uint64_t distP2LCalls = 0;
 
-// atan of t for |t| <= tan(pi/16), by its series: the 13th term is below
-// 1e-18 of the result.
+// The argument of atan is brought to within 1/128 of one of the points
+// k/64 of [0, 1], whose atan is kept: the series then needs five terms, the
+// sixth being below 1e-19 of the result.
+constexpr int kAtanPoints = 64;
+
+struct AtanTable {
+  double at[kAtanPoints + 1];  // atan(k / 64), worked out in long double
+};
+
+AtanTable MakeAtanTable() {
+  AtanTable table;
+  for (int k = 0; k <= kAtanPoints; ++k) {
+    table.at[k] = static_cast<double>(std::atan(static_cast<long double>(k) / kAtanPoints));
+  }
+  return table;
+}
+
+// atan of t for |t| <= 1/128, by its series.
 double AtanSmall(double t) {
-  static constexpr double kTerms[] = {
-      1.0,        -1.0 / 3,  1.0 / 5,  -1.0 / 7,  1.0 / 9,  -1.0 / 11, 1.0 / 13,
-      -1.0 / 15,  1.0 / 17,  -1.0 / 19, 1.0 / 21, -1.0 / 23, 1.0 / 25,
-  };
   double t2 = t * t;
-  double sum = 0.0;
-  for (int n = 12; n >= 0; --n) sum = sum * t2 + kTerms[n];
-  return t * sum;
+  double sum = ((((1.0 / 9) * t2 - 1.0 / 7) * t2 + 1.0 / 5) * t2 - 1.0 / 3) * t2;
+  return t + t * sum;
 }
 
 // The direction of (x, y) in radians, (-pi, pi], as atan2 gives it, in
 // plain double arithmetic: the same on every platform and far quicker than
 // the x87 library routine of 32-bit x86. The argument is brought to
-// [0, 1] by symmetry, then to within tan(pi/16) of a multiple of pi/8.
+// [0, 1] by symmetry, then next to a point of the table.
 double Direction(double y, double x) {
   if (y == 0.0 || x == 0.0 || !std::isfinite(x) || !std::isfinite(y)) {
     return std::atan2(y, x);
   }
-  static constexpr double kTanPi16 = 0.19891236737965800691;
-  static constexpr double kTan3Pi16 = 0.66817863791929891999;
-  static constexpr double kTanPi8 = 0.41421356237309504880;
+  static const AtanTable table = MakeAtanTable();
   double a = std::fabs(y), b = std::fabs(x);
   bool steep = a > b;
   double ratio = steep ? b / a : a / b;
-  double r;
-  if (ratio <= kTanPi16) {
-    r = AtanSmall(ratio);
-  } else if (ratio <= kTan3Pi16) {
-    r = kPi / 8 + AtanSmall((ratio - kTanPi8) / (1.0 + ratio * kTanPi8));
-  } else {
-    r = kPi / 4 + AtanSmall((ratio - 1.0) / (1.0 + ratio));
-  }
+  int k = static_cast<int>(ratio * kAtanPoints + 0.5);
+  double c = static_cast<double>(k) / kAtanPoints;
+  double r = table.at[k] + AtanSmall((ratio - c) / (1.0 + ratio * c));
   if (steep) r = kPi / 2 - r;
   if (x < 0) r = kPi - r;
   return y < 0 ? -r : r;

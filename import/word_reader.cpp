@@ -1,5 +1,9 @@
 #include "import/word_reader.h"
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+
 #include "records/settings.h"
 #include "shell/host.h"
 
@@ -52,22 +56,98 @@ float NextStep(const FractionSteps& steps, int index, float step) {
                                 : static_cast<float>(step / 10.0);
 }
 
+// One digit of the fraction added to the magnitude of `value`, in double
+// and rounded back to f32.
+float AddDigit(float value, int digit, float step) {
+  double d = digit;
+  if (value < 0.0f) return static_cast<float>(value - d * step);
+  return static_cast<float>(value + d * step);
+}
+
+// The same sums without the rounding at every digit. For a value v in the
+// binade [2^e, 2^(e+1)), where f32 values lie u = 2^(e-23) apart, adding
+// d * step i and rounding gives v + add[e][i][d] exactly, whatever v is,
+// as long as the sum stays below 2^(e+1): v is a whole number of u, so the
+// rounding of the sum is v plus the rounding of what was added. Where the
+// rounding is a tie (which goes to the even neighbour, so depends on v)
+// or the step can leave the binade, the entry is NaN and the digits are
+// summed one by one. Sums of these entries are exact in double.
+constexpr int kLowestBinade = -24;
+constexpr int kHighestBinade = 23;
+constexpr int kBinades = kHighestBinade - kLowestBinade + 1;
+constexpr int kTableDigits = 8;
+static_assert(kTableDigits < kKeptSteps, "the step after the table is kept");
+
+struct FractionTable {
+  double add[kBinades][kTableDigits][10];
+};
+
+FractionTable MakeFractionTable(const FractionSteps& steps) {
+  FractionTable table;
+  for (int b = 0; b < kBinades; ++b) {
+    double low = std::ldexp(1.0, kLowestBinade + b);      // v with v / u even
+    double odd = low + std::ldexp(1.0, kLowestBinade + b - 23);  // v / u odd
+    for (int i = 0; i < kTableDigits; ++i) {
+      for (int d = 0; d < 10; ++d) {
+        double added = d * static_cast<double>(steps.step[i]);
+        double fromLow = static_cast<double>(static_cast<float>(low + added)) - low;
+        double fromOdd = static_cast<double>(static_cast<float>(odd + added)) - odd;
+        bool inside = odd + added < 2.0 * low;
+        table.add[b][i][d] = inside && fromLow == fromOdd
+                                 ? fromLow
+                                 : std::numeric_limits<double>::quiet_NaN();
+      }
+    }
+  }
+  return table;
+}
+
+// The lower end 2^e of the binade of a positive normal f32, and its e.
+float BinadeFloor(float value) {
+  uint32_t bits;
+  memcpy(&bits, &value, sizeof bits);
+  bits &= 0x7F800000u;
+  float floor;
+  memcpy(&floor, &bits, sizeof floor);
+  return floor;
+}
+
+int BinadeOf(float value) {
+  uint32_t bits;
+  memcpy(&bits, &value, sizeof bits);
+  return static_cast<int>(bits >> 23) - 127;
+}
+
+constexpr float kTableLow = 0x1p-24f;
+constexpr float kTableHigh = 0x1p24f;
+
 // Adds the fraction digits after the point at the cursor, each extending
 // the magnitude of `out`, the step divided by 10 after each digit. True
 // when at least one digit was read.
 bool ReadFraction(const char*& cursor, float& out) {
   static const FractionSteps steps = MakeFractionSteps();
+  static const FractionTable table = MakeFractionTable(steps);
   const char* at = cursor + 1;
   float value = out;
   float step = kFirstFractionStep;
   int index = 0;
   while (IsDigit(*at)) {
-    double d = *at - '0';
-    if (value < 0.0f) {
-      value = static_cast<float>(value - d * step);
-    } else {
-      value = static_cast<float>(value + d * step);
+    if (index < kTableDigits && value >= kTableLow && value < kTableHigh) {
+      const double(*adds)[10] = table.add[BinadeOf(value) - kLowestBinade];
+      double sum = value;
+      const char* run = at;
+      int i = index;
+      for (; i < kTableDigits && IsDigit(*run); ++i, ++run) sum += adds[i][*run - '0'];
+      // Below the binade's end, and not NaN.
+      if (sum < 2.0 * BinadeFloor(value)) {
+        value = static_cast<float>(sum);
+        at = run;
+        index = i;
+        step = steps.step[i];
+        continue;
+      }
     }
+    value = AddDigit(value, *at - '0', step);
     step = NextStep(steps, index, step);
     ++index;
     ++at;
@@ -78,41 +158,22 @@ bool ReadFraction(const char*& cursor, float& out) {
   return digits;
 }
 
-}  // namespace
-
-bool ReadInt(const char*& cursor, int32_t& out) {
-  WarnUnlessNumber(cursor);
-  while (*cursor == ' ') ++cursor;
-  while (*cursor == '+') ++cursor;
-  bool negative = false;
-  if (*cursor == '-') {
-    negative = true;
-    ++cursor;
+// Digits at the cursor, accumulated in 32 bits with wrap-around.
+int32_t ReadDigits(const char*& cursor) {
+  const char* at = cursor;
+  uint32_t value = 0;
+  while (IsDigit(*at)) {
+    value = value * 10u + static_cast<uint32_t>(*at - '0');
+    ++at;
   }
-  bool digits = IsDigit(*cursor);
-  if (digits) {
-    const char* at = cursor;
-    uint32_t value = 0;
-    while (IsDigit(*at)) {
-      value = value * 10u + static_cast<uint32_t>(*at - '0');
-      ++at;
-    }
-    cursor = at;
-    out = static_cast<int32_t>(value);
-  }
-  if (negative) out = static_cast<int32_t>(0u - static_cast<uint32_t>(out));
-  return digits;
+  cursor = at;
+  return static_cast<int32_t>(value);
 }
 
-bool ReadRealWord(const char*& cursor, float& out, WordNumber& own) {
-  WarnUnlessNumber(cursor);
-  bool negative = false;
-  if (*cursor == '-') {
-    negative = true;
-    ++cursor;
-  }
-  int32_t integer = 0;
-  bool digits = ReadInt(cursor, integer);
+// ReadRealWord past the integer: the fraction or the divisor, the sign,
+// and the word's own number.
+bool FinishReal(const char*& cursor, float& out, WordNumber& own, bool negative,
+                int32_t integer, bool digits) {
   if (digits) {
     out = static_cast<float>(integer);
   } else if (*cursor == '.') {
@@ -129,6 +190,43 @@ bool ReadRealWord(const char*& cursor, float& out, WordNumber& own) {
   own.value = negative ? static_cast<int32_t>(0u - static_cast<uint32_t>(integer))
                        : integer;
   return digits;
+}
+
+}  // namespace
+
+bool ReadInt(const char*& cursor, int32_t& out) {
+  if (IsDigit(*cursor)) {
+    out = ReadDigits(cursor);
+    return true;
+  }
+  WarnUnlessNumber(cursor);
+  while (*cursor == ' ') ++cursor;
+  while (*cursor == '+') ++cursor;
+  bool negative = false;
+  if (*cursor == '-') {
+    negative = true;
+    ++cursor;
+  }
+  bool digits = IsDigit(*cursor);
+  if (digits) out = ReadDigits(cursor);
+  if (negative) out = static_cast<int32_t>(0u - static_cast<uint32_t>(out));
+  return digits;
+}
+
+bool ReadRealWord(const char*& cursor, float& out, WordNumber& own) {
+  if (IsDigit(*cursor)) {
+    int32_t integer = ReadDigits(cursor);
+    return FinishReal(cursor, out, own, false, integer, true);
+  }
+  WarnUnlessNumber(cursor);
+  bool negative = false;
+  if (*cursor == '-') {
+    negative = true;
+    ++cursor;
+  }
+  int32_t integer = 0;
+  bool digits = ReadInt(cursor, integer);
+  return FinishReal(cursor, out, own, negative, integer, digits);
 }
 
 bool ReadReal(const char*& cursor, float& out) {

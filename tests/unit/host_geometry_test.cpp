@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,29 @@ TEST(HostGeometry, AngleStaysWithinOneTurn) {
     EXPECT_EQ(Angle(0, 0, c.x, c.y), c.angle);
   }
   EXPECT_EQ(Angle(5, 5, 5, 7), 90.0f);
+}
+
+// Angle works atan2 out on its own; after the rounding to f32 it must give
+// what the C library's atan2 gives, for ordinary directions and for nearly
+// flat and nearly steep ones.
+TEST(HostGeometry, AngleAgreesWithTheLibraryAtan2) {
+  std::mt19937 random(2026);
+  std::uniform_real_distribution<float> coordinate(-500.0f, 500.0f);
+  std::uniform_real_distribution<float> nudge(-1e-3f, 1e-3f);
+  long differ = 0;
+  for (int i = 0; i < 400000; ++i) {
+    float x1 = coordinate(random), y1 = coordinate(random);
+    float x2 = coordinate(random), y2 = coordinate(random);
+    if (i % 3 == 1) y2 = y1 + nudge(random);
+    if (i % 3 == 2) x2 = x1 + nudge(random);
+    double degrees = std::atan2(double(y2) - y1, double(x2) - x1) * (180.0 / M_PI);
+    if (degrees < 0) degrees += 360.0;
+    float expected = float(degrees) >= 360.0f ? 0.0f : float(degrees);
+    if (Angle(x1, y1, x2, y2) != expected && ++differ <= 3) {
+      ADD_FAILURE() << x1 << " " << y1 << " " << x2 << " " << y2;
+    }
+  }
+  EXPECT_EQ(differ, 0);
 }
 
 TEST(HostGeometry, ANormBringsIntoOneTurnAboveZero) {

@@ -3,6 +3,7 @@
 // host was shown.
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -98,6 +99,63 @@ TEST_F(WordReader, ReadRealTable) {
   }
 }
 
+// The reader's sums, digit by digit as the definition goes: the integer
+// (wrapping in 32 bits) as an f32, then each fraction digit times the step
+// added to the magnitude in double and rounded to f32, the step divided by
+// 10 and rounded after each digit. A minus before the number negates the
+// end result, a minus after it the integer.
+float ModelReal(const std::string& text) {
+  size_t at = 0;
+  bool negative = text[at] == '-';
+  if (negative) ++at;
+  bool innerMinus = text[at] == '-';
+  if (innerMinus) ++at;
+  uint32_t integer = 0;
+  while (at < text.size() && text[at] != '.') integer = integer * 10u + (text[at++] - '0');
+  float value = static_cast<float>(static_cast<int32_t>(innerMinus ? 0u - integer : integer));
+  float step = 0.1f;
+  for (++at; at < text.size(); ++at) {
+    double d = text[at] - '0';
+    value = value < 0.0f ? static_cast<float>(value - d * step)
+                         : static_cast<float>(value + d * step);
+    step = static_cast<float>(step / 10.0);
+  }
+  return negative ? -value : value;
+}
+
+// Numbers with a point, of every size the reader sees in programs and
+// some it rarely does: long fractions, runs of 9s and 0s that carry into
+// the next binade, integers near 2^24 and past it, signs in both places.
+TEST_F(WordReader, FractionsAgreeWithTheDigitByDigitSums) {
+  std::mt19937 random(6983);
+  const char* kSigns[] = {"", "-", "--"};
+  const uint32_t kIntegers[] = {0, 1, 7, 99, 127, 999, 65535, 16777215, 16777216,
+                                123456789, 4294967295u};
+  int differ = 0;
+  for (int n = 0; n < 300000; ++n) {
+    std::string text = kSigns[random() % 3];
+    uint32_t pick = random() % 16;
+    uint32_t integer = pick < 11 ? kIntegers[pick] : random() % (pick == 11 ? 100000000u : 1000u);
+    text += std::to_string(integer) + ".";
+    int digits = random() % 13;
+    int style = random() % 4;  // random, 9s, 0s then random, random then 9s
+    for (int i = 0; i < digits; ++i) {
+      char digit = static_cast<char>('0' + random() % 10);
+      if (style == 1 || (style == 3 && i > digits / 2)) digit = '9';
+      if (style == 2 && i < digits / 2) digit = '0';
+      text += digit;
+    }
+    const char* cursor = text.c_str();
+    float out = 0.0f;
+    ReadReal(cursor, out);
+    if (Bits(out) != Bits(ModelReal(text)) && ++differ <= 5) {
+      ADD_FAILURE() << text << " gave " << out << ", not " << ModelReal(text);
+    }
+    EXPECT_EQ(*cursor, '\0') << text;
+  }
+  EXPECT_EQ(differ, 0);
+}
+
 struct IntCase {
   const char* text;
   int32_t before;
@@ -154,7 +212,9 @@ TEST_F(WordReader, OwnNumberOfRealWords) {
     ReadRealWord(cursor, out, own);
     CaptureTranscript(nullptr);
     EXPECT_EQ(own.known, c.known) << c.text;
-    if (c.known) EXPECT_EQ(own.value, c.value) << c.text;
+    if (c.known) {
+      EXPECT_EQ(own.value, c.value) << c.text;
+    }
   }
 }
 
