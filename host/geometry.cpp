@@ -50,24 +50,41 @@ double AtanSmall(double t) {
   return t + t * sum;
 }
 
-// The direction of (x, y) in radians, (-pi, pi], as atan2 gives it, in
-// plain double arithmetic: the same on every platform and far quicker than
-// the x87 library routine of 32-bit x86. The argument is brought to
-// [0, 1] by symmetry, then next to a point of the table.
-double Direction(double y, double x) {
+const AtanTable kAtan = MakeAtanTable();
+
+// Where atan of the smaller over the larger of |x| and |y| lands, by the
+// octant: (not steep, steep) x (x >= 0, x < 0), as offset + sign * atan.
+struct Octant {
+  double offset, sign;
+};
+constexpr Octant kOctants[4] = {
+    {0.0, 1.0}, {kPi / 2, -1.0}, {kPi, -1.0}, {kPi / 2, 1.0},
+};
+// Below the x axis the direction is a turn less the one above it.
+constexpr double kHalfOffset[2] = {0.0, kFullTurn};
+constexpr double kHalfSign[2] = {1.0, -1.0};
+
+// The direction of (x, y) in degrees, [0, 360], as the C library's atan2
+// gives it in radians, turned to degrees, the negative half moved up a
+// turn; in plain double arithmetic, the same on every platform and far
+// quicker than the x87 library routine of 32-bit x86. The argument is
+// brought to [0, 1] by symmetry, then next to a point of the table; the
+// symmetries are picked from tables, since the quadrant of a direction
+// can't be guessed ahead.
+double DirectionDegrees(double y, double x) {
   if (y == 0.0 || x == 0.0 || !std::isfinite(x) || !std::isfinite(y)) {
-    return std::atan2(y, x);
+    double degrees = std::atan2(y, x) * kDegreesPerRadian;
+    return degrees < 0 ? degrees + kFullTurn : degrees;
   }
-  static const AtanTable table = MakeAtanTable();
   double a = std::fabs(y), b = std::fabs(x);
-  bool steep = a > b;
-  double ratio = steep ? b / a : a / b;
+  double ratio = std::min(a, b) / std::max(a, b);
   int k = static_cast<int>(ratio * kAtanPoints + 0.5);
   double c = static_cast<double>(k) / kAtanPoints;
-  double r = table.at[k] + AtanSmall((ratio - c) / (1.0 + ratio * c));
-  if (steep) r = kPi / 2 - r;
-  if (x < 0) r = kPi - r;
-  return y < 0 ? -r : r;
+  double r = kAtan.at[k] + AtanSmall((ratio - c) / (1.0 + ratio * c));
+  const Octant& octant = kOctants[(a > b) + 2 * (x < 0)];
+  double above = (octant.offset + octant.sign * r) * kDegreesPerRadian;
+  int below = y < 0;
+  return kHalfOffset[below] + kHalfSign[below] * above;
 }
 
 // The length of (dx, dy). The differences of two f32 coordinates can't
@@ -162,12 +179,9 @@ bool Finite(double a, double b, double c) {
 
 uint64_t DistP2LCallCount() { return distP2LCalls; }
 
-// atan2 gives (-180, 180]; the negative half moves up a turn. A direction a
-// hair below a full turn that rounds to 360 in f32 is 0.
+// A direction a hair below a full turn that rounds to 360 in f32 is 0.
 XPHOST float XPCALL Angle(float x1, float y1, float x2, float y2) {
-  double degrees = Direction(double(y2) - y1, double(x2) - x1) * kDegreesPerRadian;
-  if (degrees < 0) degrees += kFullTurn;
-  float angle = float(degrees);
+  float angle = float(DirectionDegrees(double(y2) - y1, double(x2) - x1));
   return angle >= 360.0f ? 0.0f : angle;
 }
 
