@@ -1,10 +1,12 @@
 // The import through the stand-in host, in process: the session of the
 // main job (event 12, answer always yes, file, command ISO) on one program,
-// with the default settings (line numbers on). Prints the best time of a
-// few runs, the drawing it made, and the peak memory of the process
-// against the bytes of the records in the drawing.
+// with the default settings (line numbers on). Each round runs the bare
+// read loop and then the import, so that both meet the machine in the same
+// state; prints the best time of each over the rounds, the drawing the
+// import made, and the peak memory of the process against the bytes of the
+// records in the drawing.
 //
-//   import_bench FILE.nc [RUNS]
+//   import_bench FILE.nc [ROUNDS]
 #include <sys/resource.h>
 
 #include <chrono>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/read_loop.h"
 #include "host/drawing.h"
 #include "host/session.h"
 #include "host/transcript.h"
@@ -61,10 +64,20 @@ int main(int argc, char** argv) {
   transcript.reserve(1 << 16);
   long baseline = PeakKilobytes();
   double best = 1e30;
+  double bestLoop = 1e30;
+  long lines = 0;
+  unsigned check = 0;
   uint32_t entities = 0;
   uint64_t bytes = 0;
   long peak = 0;
   for (int i = 0; i < runs; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    if (!ReadLoopOnce(argv[1], &lines, &check)) {
+      fprintf(stderr, "import_bench: can't open %s\n", argv[1]);
+      return 1;
+    }
+    std::chrono::duration<double> loop = std::chrono::steady_clock::now() - start;
+    if (loop.count() < bestLoop) bestLoop = loop.count();
     double seconds = ImportOnce(session, &transcript);
     if (seconds < 0) {
       fprintf(stderr, "import_bench: the import failed:\n%s\n", transcript.c_str());
@@ -78,6 +91,7 @@ int main(int argc, char** argv) {
     if (seconds < best) best = seconds;
   }
   HostDetach();
+  printf("read_loop_seconds %.6f\nread_loop_lines %ld\n", bestLoop, lines);
   printf("import_seconds %.6f\nimport_entities %u\nimport_record_bytes %llu\n", best,
          entities, static_cast<unsigned long long>(bytes));
   printf("import_baseline_kb %ld\nimport_peak_kb %ld\n", baseline, peak);

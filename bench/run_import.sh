@@ -14,10 +14,10 @@ mkdir -p "$out"
 
 figure() { sed -n "s/^$1 //p" <<<"$2"; }
 
-loop=$("$bin/read_loop" "$program" 5)
-import=$("$bin/import_bench" "$program" 5)
-loop_s=$(figure read_loop_seconds "$loop")
-lines=$(figure read_loop_lines "$loop")
+# Rounds of the bare read loop and the import, one after the other.
+import=$("$bin/import_bench" "$program" "${IMPORT_BENCH_ROUNDS:-7}")
+loop_s=$(figure read_loop_seconds "$import")
+lines=$(figure read_loop_lines "$import")
 import_s=$(figure import_seconds "$import")
 entities=$(figure import_entities "$import")
 record_bytes=$(figure import_record_bytes "$import")

@@ -151,8 +151,13 @@ IndexEntry& StoreRecord(const void* record, uint32_t bytes, uint32_t capacity) {
   Store& store = TheStore();
   uint32_t id = store.nextId++;
   EntityHeader* stored = Place(id, record, bytes, capacity);
-  store.index.push_back(IndexEntry{id, stored, capacity});
-  return store.index.back();
+  // Filled in place: a whole entry built aside and copied in would be read
+  // back from the stack before its last write has landed there.
+  IndexEntry& entry = store.index.emplace_back();
+  entry.id = id;
+  entry.record = stored;
+  entry.capacityAndFlags = capacity;
+  return entry;
 }
 
 EntityHeader* ReallocateRecord(IndexEntry& entry, uint32_t capacity) {

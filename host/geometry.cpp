@@ -26,13 +26,13 @@ constexpr int kMaxSlots = 99;
 
 uint64_t distP2LCalls = 0;
 
-// The argument of atan is brought to within 1/128 of one of the points
-// k/64 of [0, 1], whose atan is kept: the series then needs five terms, the
-// sixth being below 1e-19 of the result.
-constexpr int kAtanPoints = 64;
+// The argument of atan is brought to within 1/512 of one of the points
+// k/256 of [0, 1], whose atan is kept: the series then needs three terms,
+// the fourth being below 1e-17 of the result.
+constexpr int kAtanPoints = 256;
 
 struct AtanTable {
-  double at[kAtanPoints + 1];  // atan(k / 64), worked out in long double
+  double at[kAtanPoints + 1];  // atan(k / 256), worked out in long double
 };
 
 AtanTable MakeAtanTable() {
@@ -43,26 +43,26 @@ AtanTable MakeAtanTable() {
   return table;
 }
 
-// atan of t for |t| <= 1/128, by its series.
+// atan of t for |t| <= 1/512, by its series.
 double AtanSmall(double t) {
   double t2 = t * t;
-  double sum = ((((1.0 / 9) * t2 - 1.0 / 7) * t2 + 1.0 / 5) * t2 - 1.0 / 3) * t2;
+  double sum = ((1.0 / 5) * t2 - 1.0 / 3) * t2;
   return t + t * sum;
 }
 
 const AtanTable kAtan = MakeAtanTable();
 
-// Where atan of the smaller over the larger of |x| and |y| lands, by the
-// octant: (not steep, steep) x (x >= 0, x < 0), as offset + sign * atan.
+// Where atan of the smaller over the larger of |x| and |y| lands, in
+// degrees, by the octant: (not steep, steep) x (x >= 0, x < 0) x (y >= 0,
+// y < 0), as offset + sign * atan. Below the x axis the direction is a
+// turn less the one above it.
 struct Octant {
   double offset, sign;
 };
-constexpr Octant kOctants[4] = {
-    {0.0, 1.0}, {kPi / 2, -1.0}, {kPi, -1.0}, {kPi / 2, 1.0},
+constexpr Octant kOctants[8] = {
+    {0.0, 1.0},   {90.0, -1.0},  {180.0, -1.0}, {90.0, 1.0},
+    {360.0, -1.0}, {270.0, 1.0}, {180.0, 1.0},  {270.0, -1.0},
 };
-// Below the x axis the direction is a turn less the one above it.
-constexpr double kHalfOffset[2] = {0.0, kFullTurn};
-constexpr double kHalfSign[2] = {1.0, -1.0};
 
 // The direction of (x, y) in degrees, [0, 360], as the C library's atan2
 // gives it in radians, turned to degrees, the negative half moved up a
@@ -81,10 +81,8 @@ double DirectionDegrees(double y, double x) {
   int k = static_cast<int>(ratio * kAtanPoints + 0.5);
   double c = static_cast<double>(k) / kAtanPoints;
   double r = kAtan.at[k] + AtanSmall((ratio - c) / (1.0 + ratio * c));
-  const Octant& octant = kOctants[(a > b) + 2 * (x < 0)];
-  double above = (octant.offset + octant.sign * r) * kDegreesPerRadian;
-  int below = y < 0;
-  return kHalfOffset[below] + kHalfSign[below] * above;
+  const Octant& octant = kOctants[(a > b) + 2 * (x < 0) + 4 * (y < 0)];
+  return octant.offset + octant.sign * (r * kDegreesPerRadian);
 }
 
 // The length of (dx, dy). The differences of two f32 coordinates can't

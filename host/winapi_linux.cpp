@@ -12,19 +12,34 @@ constexpr size_t kWsprintfLimit = 1024;
 
 
 // The import formats a line number for every block: "%d" alone is written
-// directly, as vsnprintf would write it.
+// directly, two digits at a time, as vsnprintf would write it.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 int FormatDecimal(char* out, int value) {
   char digits[12];
-  int n = 0;
+  char* first = digits + sizeof digits;
   uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value)
                                  : static_cast<uint32_t>(value);
-  do {
-    digits[n++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
+  while (magnitude >= 100) {
+    uint32_t pair = magnitude % 100;
+    magnitude /= 100;
+    first -= 2;
+    memcpy(first, kDigitPairs + 2 * pair, 2);
+  }
+  if (magnitude >= 10) {
+    first -= 2;
+    memcpy(first, kDigitPairs + 2 * magnitude, 2);
+  } else {
+    *--first = static_cast<char>('0' + magnitude);
+  }
   int length = 0;
   if (value < 0) out[length++] = '-';
-  while (n > 0) out[length++] = digits[--n];
+  int count = static_cast<int>(digits + sizeof digits - first);
+  memcpy(out + length, first, count);
+  length += count;
   out[length] = '\0';
   return length;
 }
