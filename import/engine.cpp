@@ -6,6 +6,7 @@
 #include "import/rules.h"
 #include "import/text_file.h"
 #include "import/word_reader.h"
+#include "import/word_reader_inline.h"
 #include "records/settings.h"
 #include "records/text_record.h"
 #include "shell/host.h"
@@ -121,25 +122,28 @@ void BeginRun(ImportRun& run) {
 }
 
 // ---- The word table -------------------------------------------------------
+//
+// Each reader takes the cursor at its word's letter and returns it past the
+// word.
 
 const char* EndOfLine(const char* cursor) { return cursor + strlen(cursor); }
 
 // A comment runs from its "(" past the first ")", or to the end of the line.
-void SkipComment(const char*& cursor) {
+const char* SkipComment(const char* cursor) {
   const char* close = strchr(cursor, ')');
-  cursor = close ? close + 1 : EndOfLine(cursor);
+  return close ? close + 1 : EndOfLine(cursor);
 }
 
 // A character that starts no word: the user decides whether to go on.
-void AskToContinue(ImportRun& run, const char*& cursor) {
+const char* AskToContinue(ImportRun& run, const char* cursor) {
   FormatMessage(kContinueImport, run.lineNo);
   if (QuestBox(messageText) != kAnswerYes) run.stopped = true;
-  ++cursor;
+  return cursor + 1;
 }
 
-void ReadG(ImportRun& run, const char*& cursor) {
+const char* ReadG(ImportRun& run, const char* cursor) {
   ++cursor;
-  if (!ReadInt(cursor, run.lastInt)) return;
+  if (!ReadIntQuick(cursor, run.lastInt)) return cursor;
   switch (run.lastInt) {
     case kRapid:
     case kFeed:
@@ -157,66 +161,61 @@ void ReadG(ImportRun& run, const char*& cursor) {
     default:
       break;
   }
+  return cursor;
 }
 
 // An N word sets the line counter, digits or not: without them lastInt
 // holds what ReadInt left in it.
-void ReadN(ImportRun& run, const char*& cursor) {
+const char* ReadN(ImportRun& run, const char* cursor) {
   ++cursor;
-  ReadInt(cursor, run.lastInt);
+  ReadIntQuick(cursor, run.lastInt);
   run.lineNo = run.lastInt;
+  return cursor;
 }
 
 // X or Y: the target coordinate, absolute from the origin or added to the
 // last target under G91. A coordinate that would not be finite is ignored,
 // so no infinity or NaN ever reaches the drawing.
-WordNumber ReadCoordinate(ImportRun& run, const char*& cursor, bool isY) {
+const char* ReadCoordinate(ImportRun& run, const char* cursor, float& target,
+                           float origin, WordNumber& own) {
   ++cursor;
   float value = 0.0f;
-  WordNumber own;
-  if (!ReadRealWord(cursor, value, own)) return own;
-  float last = isY ? lineTemplate.end.y : lineTemplate.end.x;
-  float base = run.incremental ? last : (isY ? run.origin.y : run.origin.x);
-  float next = base + value;
-  if (!std::isfinite(next)) return own;
-  if (isY) {
-    lineTemplate.end.y = next;
-  } else {
-    lineTemplate.end.x = next;
-  }
+  if (!ReadRealQuick(cursor, value, own)) return cursor;
+  float next = (run.incremental ? target : origin) + value;
+  if (!std::isfinite(next)) return cursor;
+  target = next;
   run.moved = true;
-  return own;
+  return cursor;
 }
 
 // I or J: a centre offset waiting for the next arc.
-WordNumber ReadOffset(ImportRun& run, const char*& cursor, float& pending) {
+const char* ReadOffset(ImportRun& run, const char* cursor, float& pending,
+                       WordNumber& own) {
   ++cursor;
   float value = 0.0f;
-  WordNumber own;
-  if (ReadRealWord(cursor, value, own) && std::isfinite(value)) {
+  if (ReadRealQuick(cursor, value, own) && std::isfinite(value)) {
     pending = value;
     run.moved = true;
   }
-  return own;
+  return cursor;
 }
 
 // D, F, M and Z: a real whose value nothing uses. R: the radius of the
 // next arc, read straight into pendingR whether or not digits follow.
-WordNumber ReadRealInto(const char*& cursor, float& out) {
+const char* ReadRealInto(const char* cursor, float& out, WordNumber& own) {
   ++cursor;
-  WordNumber own;
-  ReadRealWord(cursor, out, own);
-  return own;
+  ReadRealQuick(cursor, out, own);
+  return cursor;
 }
 
-// Acts on the word that starts at the cursor and moves the cursor past it.
-// Returns the number the rules compare with the word's codes: the word's
-// own integer for letters read as reals, else lastInt.
-WordNumber ActOnWord(ImportRun& run, const char*& cursor) {
+// Acts on the word that starts at the cursor and returns the cursor past
+// it. `number` receives what the rules compare with the word's codes: the
+// word's own integer for letters read as reals, else lastInt.
+const char* ActOnWord(ImportRun& run, const char* cursor, WordNumber& number) {
   float unused = 0.0f;
   switch (*cursor) {
     case '(':
-      SkipComment(cursor);
+      cursor = SkipComment(cursor);
       break;
     case '/':
     case ' ':
@@ -232,7 +231,7 @@ WordNumber ActOnWord(ImportRun& run, const char*& cursor) {
     case 'F':
     case 'M':
     case 'Z':
-      return ReadRealInto(cursor, unused);
+      return ReadRealInto(cursor, unused, number);
     case 'H':
     case 'L':
     case 'O':
@@ -240,29 +239,30 @@ WordNumber ActOnWord(ImportRun& run, const char*& cursor) {
     case 'S':
     case 'T':
       ++cursor;
-      ReadInt(cursor, run.lastInt);
+      ReadIntQuick(cursor, run.lastInt);
       break;
     case 'G':
-      ReadG(run, cursor);
+      cursor = ReadG(run, cursor);
       break;
     case 'N':
-      ReadN(run, cursor);
+      cursor = ReadN(run, cursor);
       break;
     case 'X':
-      return ReadCoordinate(run, cursor, false);
+      return ReadCoordinate(run, cursor, lineTemplate.end.x, run.origin.x, number);
     case 'Y':
-      return ReadCoordinate(run, cursor, true);
+      return ReadCoordinate(run, cursor, lineTemplate.end.y, run.origin.y, number);
     case 'I':
-      return ReadOffset(run, cursor, run.pendingI);
+      return ReadOffset(run, cursor, run.pendingI, number);
     case 'J':
-      return ReadOffset(run, cursor, run.pendingJ);
+      return ReadOffset(run, cursor, run.pendingJ, number);
     case 'R':
-      return ReadRealInto(cursor, run.pendingR);
+      return ReadRealInto(cursor, run.pendingR, number);
     default:
-      AskToContinue(run, cursor);
+      cursor = AskToContinue(run, cursor);
       break;
   }
-  return WordNumber{run.lastInt, true};
+  number = WordNumber{run.lastInt, true};
+  return cursor;
 }
 
 // Every word of the line, each seen by the colour and dot rules, until the
@@ -271,7 +271,14 @@ void ReadBlock(ImportRun& run) {
   const char* cursor = run.lineBuffer;
   while (*cursor != '\n' && *cursor != '\0' && !run.stopped) {
     char letter = *cursor;
-    WordNumber number = ActOnWord(run, cursor);
+    // The blanks between words, taken here rather than through the table
+    // when no rule is there to see them.
+    if (letter == ' ' && !run.rulesInUse) {
+      ++cursor;
+      continue;
+    }
+    WordNumber number;
+    cursor = ActOnWord(run, cursor, number);
     if (!run.rulesInUse) continue;
     MatchWordRules(letter, number);
     DropDots(letter, number);

@@ -28,6 +28,12 @@ bool IsFolder(FILE* f) {
   return fstat(fileno(f), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// The position of the first `c` of the buffer at or after `next`, or `end`.
+size_t FindInBuffer(const TextFile* file, char c) {
+  const void* at = memchr(file->buffer + file->next, c, file->end - file->next);
+  return at ? static_cast<size_t>(static_cast<const char*>(at) - file->buffer) : file->end;
+}
+
 // Makes at least one unread byte available unless the file is over.
 bool Fill(TextFile* file) {
   if (file->next < file->end) return true;
@@ -35,6 +41,8 @@ bool Fill(TextFile* file) {
   file->next = 0;
   file->end = fread(file->buffer, 1, kTextFileBufferSize, file->file);
   if (file->end == 0) file->ended = true;
+  file->nextCr = FindInBuffer(file, '\r');
+  file->nextCtrlZ = FindInBuffer(file, kCtrlZ);
   return file->end != 0;
 }
 
@@ -62,15 +70,17 @@ size_t Before(const char* in, size_t n, char c) {
 }
 
 // Copies the buffered characters up to the first that text mode treats
-// apart (LF, CR, Ctrl-Z), at most `room` of them; returns how many.
+// apart (LF, CR, Ctrl-Z), at most `room` of them; returns how many. The
+// Ctrl-Z ahead is looked for once a buffer (it ends the file), the CR
+// ahead again only once it is passed: not both at every line.
 size_t CopyPlain(char* out, size_t room, TextFile* file) {
   if (!Fill(file)) return 0;
-  size_t available = file->end - file->next;
-  size_t n = available < room ? available : room;
+  if (file->nextCr < file->next) file->nextCr = FindInBuffer(file, '\r');
+  size_t stop = file->nextCr < file->nextCtrlZ ? file->nextCr : file->nextCtrlZ;
+  size_t plain = stop - file->next;
+  size_t n = plain < room ? plain : room;
   const char* in = file->buffer + file->next;
   n = Before(in, n, '\n');
-  n = Before(in, n, '\r');
-  n = Before(in, n, kCtrlZ);
   memcpy(out, in, n);
   file->next += n;
   return n;
@@ -89,6 +99,8 @@ bool OpenTextFile(TextFile* file, const char* path) {
   file->next = 0;
   file->end = 0;
   file->ended = false;
+  file->nextCr = 0;
+  file->nextCtrlZ = 0;
   return true;
 }
 

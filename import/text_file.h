@@ -24,6 +24,8 @@ struct TextFile {
   size_t next;   // first unread byte of `buffer`
   size_t end;    // end of the bytes in `buffer`
   bool ended;    // end of file or Ctrl-Z reached: no more bytes
+  size_t nextCr;     // the first CR of `buffer` at or after `next`, or `end`
+  size_t nextCtrlZ;  // the same for Ctrl-Z
   char buffer[kTextFileBufferSize];
 };
 

@@ -4,17 +4,18 @@
 #include <cstring>
 #include <limits>
 
+#include "import/word_reader_inline.h"
 #include "records/settings.h"
 #include "shell/host.h"
 
 namespace {
 
+using namespace word_reader_internal;
+
 const char kExpectedNumber[] = "Error: Expected a number";
 
 // The bit pattern 0x3DCCCCCD: 0.1 rounded to f32.
 constexpr float kFirstFractionStep = 0.1f;
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A character that may start a number; any other one is warned about.
 bool MayStartNumber(char c) {
@@ -24,22 +25,6 @@ bool MayStartNumber(char c) {
 void WarnUnlessNumber(const char* cursor) {
   if (!MayStartNumber(*cursor)) WarnBox(kExpectedNumber);
 }
-
-// The divisor of numbers written without a decimal point, as an f32, read
-// at every number. A stored 0 would divide by zero: it divides by 1 instead.
-float Divisor() {
-  int32_t divisor = importOptions.divisor;
-  return divisor == 0 ? 1.0f : static_cast<float>(divisor);
-}
-
-// The fraction steps 0.1, f32(0.1 / 10), f32(that / 10), ... as the
-// reader forms them one after the other, worked out once: the step after
-// the last one kept here is formed as it goes.
-constexpr int kKeptSteps = 16;
-
-struct FractionSteps {
-  float step[kKeptSteps];
-};
 
 FractionSteps MakeFractionSteps() {
   FractionSteps steps;
@@ -64,24 +49,6 @@ float AddDigit(float value, int digit, float step) {
   return static_cast<float>(value + d * step);
 }
 
-// The same sums without the rounding at every digit. For a value v in the
-// binade [2^e, 2^(e+1)), where f32 values lie u = 2^(e-23) apart, adding
-// d * step i and rounding gives v + add[e][i][d] exactly, whatever v is,
-// as long as the sum stays below 2^(e+1): v is a whole number of u, so the
-// rounding of the sum is v plus the rounding of what was added. Where the
-// rounding is a tie (which goes to the even neighbour, so depends on v)
-// or the step can leave the binade, the entry is NaN and the digits are
-// summed one by one. Sums of these entries are exact in double.
-constexpr int kLowestBinade = -24;
-constexpr int kHighestBinade = 23;
-constexpr int kBinades = kHighestBinade - kLowestBinade + 1;
-constexpr int kTableDigits = 8;
-static_assert(kTableDigits < kKeptSteps, "the step after the table is kept");
-
-struct FractionTable {
-  double add[kBinades][kTableDigits][10];
-};
-
 FractionTable MakeFractionTable(const FractionSteps& steps) {
   FractionTable table;
   for (int b = 0; b < kBinades; ++b) {
@@ -102,53 +69,21 @@ FractionTable MakeFractionTable(const FractionSteps& steps) {
   return table;
 }
 
-// The lower end 2^e of the binade of a positive normal f32, and its e.
-float BinadeFloor(float value) {
-  uint32_t bits;
-  memcpy(&bits, &value, sizeof bits);
-  bits &= 0x7F800000u;
-  float floor;
-  memcpy(&floor, &bits, sizeof floor);
-  return floor;
-}
-
-int BinadeOf(float value) {
-  uint32_t bits;
-  memcpy(&bits, &value, sizeof bits);
-  return static_cast<int>(bits >> 23) - 127;
-}
-
-constexpr float kTableLow = 0x1p-24f;
-constexpr float kTableHigh = 0x1p24f;
-
 // Adds the fraction digits after the point at the cursor, each extending
 // the magnitude of `out`, the step divided by 10 after each digit. True
 // when at least one digit was read.
 bool ReadFraction(const char*& cursor, float& out) {
-  static const FractionSteps steps = MakeFractionSteps();
-  static const FractionTable table = MakeFractionTable(steps);
   const char* at = cursor + 1;
   float value = out;
   float step = kFirstFractionStep;
   int index = 0;
   while (IsDigit(*at)) {
-    if (index < kTableDigits && value >= kTableLow && value < kTableHigh) {
-      const double(*adds)[10] = table.add[BinadeOf(value) - kLowestBinade];
-      double sum = value;
-      const char* run = at;
-      int i = index;
-      for (; i < kTableDigits && IsDigit(*run); ++i, ++run) sum += adds[i][*run - '0'];
-      // Below the binade's end, and not NaN.
-      if (sum < 2.0 * BinadeFloor(value)) {
-        value = static_cast<float>(sum);
-        at = run;
-        index = i;
-        step = steps.step[i];
-        continue;
-      }
+    if (index < kTableDigits && SumByTable(at, index, value)) {
+      step = kFractionSteps.step[index];
+      continue;
     }
     value = AddDigit(value, *at - '0', step);
-    step = NextStep(steps, index, step);
+    step = NextStep(kFractionSteps, index, step);
     ++index;
     ++at;
   }
@@ -156,18 +91,6 @@ bool ReadFraction(const char*& cursor, float& out) {
   out = value;
   cursor = at;
   return digits;
-}
-
-// Digits at the cursor, accumulated in 32 bits with wrap-around.
-int32_t ReadDigits(const char*& cursor) {
-  const char* at = cursor;
-  uint32_t value = 0;
-  while (IsDigit(*at)) {
-    value = value * 10u + static_cast<uint32_t>(*at - '0');
-    ++at;
-  }
-  cursor = at;
-  return static_cast<int32_t>(value);
 }
 
 // ReadRealWord past the integer: the fraction or the divisor, the sign,
@@ -194,11 +117,13 @@ bool FinishReal(const char*& cursor, float& out, WordNumber& own, bool negative,
 
 }  // namespace
 
+namespace word_reader_internal {
+const FractionSteps kFractionSteps = MakeFractionSteps();
+const FractionTable kFractionTable = MakeFractionTable(kFractionSteps);
+}  // namespace word_reader_internal
+
 bool ReadInt(const char*& cursor, int32_t& out) {
-  if (IsDigit(*cursor)) {
-    out = ReadDigits(cursor);
-    return true;
-  }
+  if (ReadPlainInt(cursor, out)) return true;
   WarnUnlessNumber(cursor);
   while (*cursor == ' ') ++cursor;
   while (*cursor == '+') ++cursor;
@@ -214,10 +139,7 @@ bool ReadInt(const char*& cursor, int32_t& out) {
 }
 
 bool ReadRealWord(const char*& cursor, float& out, WordNumber& own) {
-  if (IsDigit(*cursor)) {
-    int32_t integer = ReadDigits(cursor);
-    return FinishReal(cursor, out, own, false, integer, true);
-  }
+  if (ReadPlainReal(cursor, out, own)) return true;
   WarnUnlessNumber(cursor);
   bool negative = false;
   if (*cursor == '-') {
