@@ -19,6 +19,8 @@ namespace {
 constexpr size_t kChunkSize = 1u << 20;
 constexpr size_t kOwnChunkAbove = kChunkSize / 4;
 constexpr size_t kIdBytes = 4;
+// Records up to this size are copied in line.
+constexpr size_t kSmallRecord = 128;
 // Chunks of a cleared drawing are kept for the next one, as a heap keeps
 // freed memory, up to this many bytes; the rest go back to the system.
 constexpr size_t kSpareBytes = 256u << 20;
@@ -130,9 +132,23 @@ EntityHeader* Place(uint32_t id, const void* bytes, uint32_t count,
   char* room = Allocate(capacity);
   std::memcpy(room, &id, kIdBytes);
   char* record = room + kIdBytes;
-  std::memcpy(record, bytes, count);
   size_t padded = RoomFor(capacity) - kIdBytes;
-  std::memset(record + count, 0, padded - count);
+  if (kRecordsApart || padded > kSmallRecord) {
+    std::memcpy(record, bytes, count);
+    std::memset(record + count, 0, padded - count);
+    return reinterpret_cast<EntityHeader*>(record);
+  }
+  // The records of an import are a few dozen bytes: copied by words here,
+  // the last one filled up with zeros, rather than through two calls.
+  const char* in = static_cast<const char*>(bytes);
+  size_t whole = count & ~size_t(3);
+  for (size_t at = 0; at < whole; at += 4) std::memcpy(record + at, in + at, 4);
+  if (whole < padded) {
+    char last[4] = {};
+    for (size_t i = whole; i < count; ++i) last[i - whole] = in[i];
+    std::memcpy(record + whole, last, 4);
+    if (padded > whole + 4) std::memset(record + whole + 4, 0, padded - whole - 4);
+  }
   return reinterpret_cast<EntityHeader*>(record);
 }
 

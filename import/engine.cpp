@@ -373,8 +373,8 @@ void AppendLineNumber(const ImportRun& run) {
   textRecord.textSetting7 = 0;
   textRecord.justification = 0;
   // At most 11 characters: far within the text buffer.
-  wsprintfA(textRecord.text, kLineNumberFormat, run.lineNo);
-  textRecord.head.length = TextLength(lstrlenA(textRecord.text));
+  int chars = wsprintfA(textRecord.text, kLineNumberFormat, run.lineNo);
+  textRecord.head.length = TextLength(static_cast<uint32_t>(chars));
   DLApnd(0, &textRecord.head);
   EDraw(&textRecord.head);
 }

@@ -66,6 +66,9 @@ FractionTable MakeFractionTable(const FractionSteps& steps) {
       }
     }
   }
+  for (int i = 0; i < kTableDigits; ++i) {
+    for (int d = 0; d < 10; ++d) table.fromZero[i][d] = AddDigit(0.0f, d, steps.step[i]);
+  }
   return table;
 }
 

@@ -38,6 +38,7 @@ static_assert(kTableDigits < kKeptSteps, "the step after the table is kept");
 
 struct FractionTable {
   double add[kBinades][kTableDigits][10];
+  float fromZero[kTableDigits][10];  // the sum when the value is still 0
 };
 
 extern const FractionSteps kFractionSteps;
@@ -85,19 +86,27 @@ constexpr float kTableHigh = 0x1p24f;
 
 // The fraction digits from step `index` on, at `at`, added to `value` by
 // the table. True, with the value and the cursor past the digits, when the
-// table gives the sum of every one of them; false, with nothing changed,
-// when they must be summed one by one.
+// table gives the sum of every one of them up to its last step; false,
+// with nothing changed, when they must be summed one by one.
 inline bool SumByTable(const char*& at, int& index, float& value) {
   float v = value;
-  if (!(v >= kTableLow && v < kTableHigh)) return false;
-  const double(*adds)[10] = kFractionTable.add[BinadeOf(v) - kLowestBinade];
-  double sum = v;
   const char* run = at;
   int i = index;
-  for (; i < kTableDigits && IsDigit(*run); ++i, ++run) sum += adds[i][*run - '0'];
-  // Below the binade's end, and not NaN.
-  if (!(sum < 2.0 * BinadeFloor(v))) return false;
-  value = static_cast<float>(sum);
+  // While the value is 0 (the integer was 0, and then zero digits) the
+  // next digit alone gives it.
+  for (; v == 0.0f && i < kTableDigits && IsDigit(*run); ++i, ++run) {
+    v = kFractionTable.fromZero[i][*run - '0'];
+  }
+  if (i < kTableDigits && IsDigit(*run)) {
+    if (!(v >= kTableLow && v < kTableHigh)) return false;
+    const double(*adds)[10] = kFractionTable.add[BinadeOf(v) - kLowestBinade];
+    double sum = v;
+    for (; i < kTableDigits && IsDigit(*run); ++i, ++run) sum += adds[i][*run - '0'];
+    // Below the binade's end, and not NaN.
+    if (!(sum < 2.0 * BinadeFloor(v))) return false;
+    v = static_cast<float>(sum);
+  }
+  value = v;
   at = run;
   index = i;
   return true;
