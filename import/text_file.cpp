@@ -15,6 +15,7 @@ void CloseTextFile(TextFile* file) { fclose(file->file); }
 
 #else
 
+#include <emmintrin.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -63,10 +64,20 @@ int NextChar(TextFile* file) {
   return static_cast<unsigned char>(c);
 }
 
-// The length of the run of `n` characters at `in` before the first `c`.
-size_t Before(const char* in, size_t n, char c) {
-  const void* at = memchr(in, c, n);
-  return at ? static_cast<size_t>(static_cast<const char*>(at) - in) : n;
+// Copies the `n` characters at `in` to `out` up to the first LF; returns
+// how many it copied. Sixteen at a time: a line is a few dozen characters,
+// too short for a search and a copy of their own to pay.
+size_t CopyBeforeLineFeed(char* out, const char* in, size_t n) {
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), chunk);
+    unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lineFeed)));
+    if (found != 0) return i + static_cast<size_t>(__builtin_ctz(found));
+  }
+  for (; i < n && in[i] != '\n'; ++i) out[i] = in[i];
+  return i;
 }
 
 // Copies the buffered characters up to the first that text mode treats
@@ -79,9 +90,7 @@ size_t CopyPlain(char* out, size_t room, TextFile* file) {
   size_t stop = file->nextCr < file->nextCtrlZ ? file->nextCr : file->nextCtrlZ;
   size_t plain = stop - file->next;
   size_t n = plain < room ? plain : room;
-  const char* in = file->buffer + file->next;
-  n = Before(in, n, '\n');
-  memcpy(out, in, n);
+  n = CopyBeforeLineFeed(out, file->buffer + file->next, n);
   file->next += n;
   return n;
 }
