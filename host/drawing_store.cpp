@@ -138,11 +138,13 @@ EntityHeader* Place(uint32_t id, const void* bytes, uint32_t count,
     std::memset(record + count, 0, padded - count);
     return reinterpret_cast<EntityHeader*>(record);
   }
-  // The records of an import are a few dozen bytes: copied by words here,
-  // the last one filled up with zeros, rather than through two calls.
+  // The records of an import are a few dozen bytes: copied in line here,
+  // the last word filled up with zeros, rather than through two calls.
   const char* in = static_cast<const char*>(bytes);
   size_t whole = count & ~size_t(3);
-  for (size_t at = 0; at < whole; at += 4) std::memcpy(record + at, in + at, 4);
+  size_t at = 0;
+  for (; at + 16 <= whole; at += 16) std::memcpy(record + at, in + at, 16);
+  for (; at < whole; at += 4) std::memcpy(record + at, in + at, 4);
   if (whole < padded) {
     char last[4] = {};
     for (size_t i = whole; i < count; ++i) last[i - whole] = in[i];

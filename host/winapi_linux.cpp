@@ -37,9 +37,7 @@ int FormatDecimal(char* out, int value) {
   }
   int length = 0;
   if (value < 0) out[length++] = '-';
-  int count = static_cast<int>(digits + sizeof digits - first);
-  memcpy(out + length, first, count);
-  length += count;
+  while (first < digits + sizeof digits) out[length++] = *first++;
   out[length] = '\0';
   return length;
 }
