@@ -4,7 +4,9 @@
 // read loop and then the import, so that both meet the machine in the same
 // state; prints the best time of each over the rounds, the drawing the
 // import made, and the peak memory of the process against the bytes of the
-// records in the drawing.
+// records in the drawing. The first import also maps the drawing's memory,
+// which the later ones find kept from the drawing before: its time is
+// printed apart.
 //
 //   import_bench FILE.nc [ROUNDS]
 #include <sys/resource.h>
@@ -70,6 +72,7 @@ int main(int argc, char** argv) {
   uint32_t entities = 0;
   uint64_t bytes = 0;
   long peak = 0;
+  double first = 0;
   for (int i = 0; i < runs; ++i) {
     auto start = std::chrono::steady_clock::now();
     if (!ReadLoopOnce(argv[1], &lines, &check)) {
@@ -84,6 +87,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (i == 0) {
+      first = seconds;
       peak = PeakKilobytes();
       entities = LiveEntityCount();
       bytes = LiveRecordBytes();
@@ -92,6 +96,7 @@ int main(int argc, char** argv) {
   }
   HostDetach();
   printf("read_loop_seconds %.6f\nread_loop_lines %ld\n", bestLoop, lines);
+  printf("import_first_seconds %.6f\n", first);
   printf("import_seconds %.6f\nimport_entities %u\nimport_record_bytes %llu\n", best,
          entities, static_cast<unsigned long long>(bytes));
   printf("import_baseline_kb %ld\nimport_peak_kb %ld\n", baseline, peak);

@@ -15,10 +15,11 @@ mkdir -p "$out"
 figure() { sed -n "s/^$1 //p" <<<"$2"; }
 
 # Rounds of the bare read loop and the import, one after the other.
-import=$("$bin/import_bench" "$program" "${IMPORT_BENCH_ROUNDS:-7}")
+import=$("$bin/import_bench" "$program" "${IMPORT_BENCH_ROUNDS:-10}")
 loop_s=$(figure read_loop_seconds "$import")
 lines=$(figure read_loop_lines "$import")
 import_s=$(figure import_seconds "$import")
+first_s=$(figure import_first_seconds "$import")
 entities=$(figure import_entities "$import")
 record_bytes=$(figure import_record_bytes "$import")
 baseline_kb=$(figure import_baseline_kb "$import")
@@ -35,7 +36,7 @@ if command -v npm >/dev/null && command -v node >/dev/null; then
   fi
 fi
 
-awk -v lines="$lines" -v loop="$loop_s" -v imp="$import_s" -v ent="$entities" \
+awk -v lines="$lines" -v loop="$loop_s" -v imp="$import_s" -v first="$first_s" -v ent="$entities" \
     -v rec="$record_bytes" -v base="$baseline_kb" -v peak="$peak_kb" -v tp="$toolpath_s" '
 BEGIN {
   printf "program: %d lines (bench/out/program.nc)\n", lines
@@ -44,6 +45,7 @@ BEGIN {
   printf "peak memory: %.1f MB (%.1f MB at start, %.1f MB added): %.2fx the records (%.2fx with the start)\n",
          peak / 1024, base / 1024, (peak - base) / 1024, (peak - base) * 1024 / rec, peak * 1024 / rec
   printf "bare read loop: %.3f s; import / loop: %.2fx (goal: at most 3x)\n", loop, imp / loop
+  printf "first import (it also maps the memory of the drawing): %.3f s, %.2fx the loop\n", first, first / loop
   if (tp != "")
     printf "gcode-toolpath: %.3f s; gcode-toolpath / import: %.1fx (goal: at least 10x)\n", tp, tp / imp
   else
