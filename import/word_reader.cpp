@@ -96,28 +96,6 @@ bool ReadFraction(const char*& cursor, float& out) {
   return digits;
 }
 
-// ReadRealWord past the integer: the fraction or the divisor, the sign,
-// and the word's own number.
-bool FinishReal(const char*& cursor, float& out, WordNumber& own, bool negative,
-                int32_t integer, bool digits) {
-  if (digits) {
-    out = static_cast<float>(integer);
-  } else if (*cursor == '.') {
-    out = 0.0f;
-  }
-  bool point = *cursor == '.';
-  if (point) {
-    if (ReadFraction(cursor, out)) digits = true;
-  } else {
-    out = static_cast<float>(static_cast<double>(out) / Divisor());
-  }
-  if (negative) out = -out;
-  own.known = digits && !point;
-  own.value = negative ? static_cast<int32_t>(0u - static_cast<uint32_t>(integer))
-                       : integer;
-  return digits;
-}
-
 }  // namespace
 
 namespace word_reader_internal {
@@ -151,7 +129,22 @@ bool ReadRealWord(const char*& cursor, float& out, WordNumber& own) {
   }
   int32_t integer = 0;
   bool digits = ReadInt(cursor, integer);
-  return FinishReal(cursor, out, own, negative, integer, digits);
+  if (digits) {
+    out = static_cast<float>(integer);
+  } else if (*cursor == '.') {
+    out = 0.0f;
+  }
+  bool point = *cursor == '.';
+  if (point) {
+    if (ReadFraction(cursor, out)) digits = true;
+  } else {
+    out = static_cast<float>(static_cast<double>(out) / Divisor());
+  }
+  if (negative) out = -out;
+  own.known = digits && !point;
+  own.value = negative ? static_cast<int32_t>(0u - static_cast<uint32_t>(integer))
+                       : integer;
+  return digits;
 }
 
 bool ReadReal(const char*& cursor, float& out) {
