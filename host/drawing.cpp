@@ -14,8 +14,6 @@ namespace {
 constexpr size_t kHeaderBytes = 256;
 constexpr uint8_t kDefaultDecimals = 3;
 constexpr float kDefaultTextHeight = 2.5f;
-constexpr float kTextSetting5 = 150.0f;
-constexpr size_t kMaxPolylineNodes = 0xFFFF;
 // The longest text the operator can type into one text entity.
 constexpr size_t kMaxTextChars = kTextCapacity - 1;
 constexpr size_t kLayerCount = 0x10000;

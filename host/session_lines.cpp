@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kMaxPolylineNodes = 65535;
+
 const char kNothingToUndo[] = "nothing to undo";
 
 size_t Count(const SessionLine& line) { return line.words.size(); }

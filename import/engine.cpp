@@ -59,7 +59,6 @@ constexpr int32_t kIncremental = 91;
 // The fixed settings of a line-number text: textSetting3 is its height,
 // textSetting5 always 150.
 constexpr float kNumberTextHeight = 1.0f;
-constexpr float kTextSetting5 = 150.0f;
 
 // The state of one import run.
 struct ImportRun {
@@ -371,7 +370,7 @@ void AppendLineNumber(const ImportRun& run) {
   textRecord.textSetting5 = kTextSetting5;
   textRecord.textSetting6 = 0;
   textRecord.textSetting7 = 0;
-  textRecord.justification = 0;
+  textRecord.justification = kJustifyBaseline;
   // At most 11 characters: far within the text buffer.
   int chars = wsprintfA(textRecord.text, kLineNumberFormat, run.lineNo);
   textRecord.head.length = TextLength(static_cast<uint32_t>(chars));

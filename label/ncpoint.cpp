@@ -26,12 +26,6 @@ const char* const pointPrompts[2] = {kFirstPointPrompt, kNextPointPrompt};
 constexpr uint32_t kPointInputFlags = 0x10000000;
 constexpr uint32_t kFirstPointDragMode = 3;
 constexpr uint8_t kLabelDecimalsAtLoad = 2;
-constexpr float kTextSetting5 = 150.0f;
-
-// Justification of the label: to the right of its position, or to its left
-// when the leader's last leg comes from the right.
-constexpr uint16_t kJustifyRightOfPoint = 9;
-constexpr uint16_t kJustifyLeftOfPoint = 10;
 
 }  // namespace
 
@@ -94,6 +88,8 @@ void CorrectOrtho(Point* p, const Point& last) {
   }
 }
 
+// Justification of the label: to the right of its position, or to its left
+// when the leader's last leg comes from the right.
 uint16_t JustificationAwayFrom(float legStartX, float labelAtX) {
   return legStartX > labelAtX ? kJustifyLeftOfPoint : kJustifyRightOfPoint;
 }

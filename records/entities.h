@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 static_assert(sizeof(void*) == 4, "the host's records carry 32-bit pointers");
 
@@ -122,11 +123,14 @@ static_assert(offsetof(PolylineEntity, nodeCount) == 38, "nodeCount at 38");
 static_assert(offsetof(PolylineEntity, closedFlag) == 40, "closedFlag at 40");
 
 enum : uint8_t { kPolylineClosed = 0x80 };
-constexpr uint32_t kPolylineHeadLength = 42;
+constexpr uint32_t kPolylineHeadLength = sizeof(PolylineEntity);
+// The most nodes a polyline record can count.
+constexpr uint32_t kMaxPolylineNodes =
+    std::numeric_limits<decltype(PolylineEntity::nodeCount)>::max();
 
 // The length of the record of a polyline of n nodes.
 constexpr uint32_t PolylineLength(uint32_t nodeCount) {
-  return kPolylineHeadLength + 8 * nodeCount;
+  return kPolylineHeadLength + sizeof(Point) * nodeCount;
 }
 
 // TextEntity (kind 5), 62 + number of characters:
@@ -144,7 +148,6 @@ constexpr uint32_t PolylineLength(uint32_t nodeCount) {
 // The module's one text buffer has room for 1024 text bytes with the NUL;
 // a record read from the drawing holds only its own `length` bytes.
 constexpr uint32_t kTextCapacity = 1024;
-constexpr uint32_t kTextHeadLength = 60;
 
 struct TextEntity {
   EntityHeader head;
@@ -167,8 +170,20 @@ static_assert(offsetof(TextEntity, textSetting5) == 50, "textSetting5 at 50");
 static_assert(offsetof(TextEntity, justification) == 58, "justification at 58");
 static_assert(offsetof(TextEntity, text) == 60, "text at 60");
 
-// The length of a text record holding `chars` characters.
-constexpr uint32_t TextLength(uint32_t chars) { return 62 + chars; }
+constexpr uint32_t kTextHeadLength = offsetof(TextEntity, text);
+// The one value textSetting5 takes.
+constexpr float kTextSetting5 = 150.0f;
+// Justification codes: on the baseline from the position; middle height,
+// the text to the right of the position; middle height, to its left.
+enum : uint16_t {
+  kJustifyBaseline = 0,
+  kJustifyRightOfPoint = 9,
+  kJustifyLeftOfPoint = 10,
+};
+
+// The length of a text record holding `chars` characters: the head, the
+// characters, the NUL and the one byte more that the length counts.
+constexpr uint32_t TextLength(uint32_t chars) { return kTextHeadLength + chars + 2; }
 
 // CircleEntity (kind 6), 40 bytes: 28 center, 36 radius.
 struct CircleEntity {
