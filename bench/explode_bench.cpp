@@ -18,9 +18,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/drawing.h"
-#include "host/session.h"
-#include "host/transcript.h"
+#include "host/drawing/drawing.h"
+#include "host/session/runner.h"
+#include "host/base/transcript.h"
 #include "records/settings.h"
 
 namespace {

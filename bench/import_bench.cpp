@@ -17,9 +17,9 @@
 #include <string>
 
 #include "bench/read_loop.h"
-#include "host/drawing.h"
-#include "host/session.h"
-#include "host/transcript.h"
+#include "host/drawing/drawing.h"
+#include "host/session/runner.h"
+#include "host/base/transcript.h"
 
 namespace {
 

@@ -12,7 +12,8 @@
 //   u8   number of entities (below 8), each as AddFuzzEntity takes it
 #include <string>
 
-#include "host/drawing_store.h"
+#include "host/drawing/store.h"
+#include "host/drawing/visit.h"
 #include "records/settings.h"
 #include "tests/fuzz/fuzz_drawing.h"
 #include "tests/fuzz/fuzz_host.h"

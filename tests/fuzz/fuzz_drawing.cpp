@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "host/drawing.h"
-#include "host/drawing_store.h"
+#include "host/drawing/drawing.h"
+#include "host/drawing/store.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/drawing.h"
-#include "host/drawing_store.h"
-#include "host/registry.h"
-#include "host/session.h"
-#include "host/session_words.h"
-#include "host/transcript.h"
+#include "host/drawing/drawing.h"
+#include "host/drawing/store.h"
+#include "host/registry/registry.h"
+#include "host/session/runner.h"
+#include "host/session/words.h"
+#include "host/base/transcript.h"
 #include "label/ncpoint.h"
 #include "records/settings.h"
 

@@ -11,7 +11,7 @@
 //   then one operator action a byte (below), at most kMaxActions.
 #include <string>
 
-#include "host/drawing.h"
+#include "host/drawing/drawing.h"
 #include "tests/fuzz/fuzz_drawing.h"
 #include "tests/fuzz/fuzz_host.h"
 #include "tests/fuzz/fuzz_input.h"

@@ -22,8 +22,8 @@
 #include <cstring>
 #include <string>
 
-#include "host/drawing_store.h"
-#include "host/registry.h"
+#include "host/drawing/store.h"
+#include "host/registry/registry.h"
 #include "records/settings.h"
 #include "tests/fuzz/fuzz_host.h"
 #include "tests/fuzz/fuzz_input.h"

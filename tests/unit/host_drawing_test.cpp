@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "host/colors.h"
-#include "host/drawing.h"
-#include "host/transcript.h"
+#include "host/files/colors.h"
+#include "host/drawing/drawing.h"
+#include "host/files/files.h"
+#include "host/base/transcript.h"
 #include "shell/host.h"
 
 namespace {

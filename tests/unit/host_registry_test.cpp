@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "host/registry.h"
-#include "host/session.h"
+#include "host/registry/registry.h"
+#include "host/session/runner.h"
 #include "records/settings.h"
 #include "shell/host.h"
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "host/loader.h"
-#include "host/session.h"
-#include "host/transcript.h"
+#include "host/platform/loader.h"
+#include "host/session/runner.h"
+#include "host/base/transcript.h"
 #include "shell/command_block.h"
 #include "shell/host.h"
 

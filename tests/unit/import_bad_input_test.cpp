@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "host/drawing.h"
-#include "host/session.h"
-#include "host/transcript.h"
+#include "host/drawing/drawing.h"
+#include "host/session/runner.h"
+#include "host/base/transcript.h"
 #include "import/engine.h"
 #include "shell/host.h"
 

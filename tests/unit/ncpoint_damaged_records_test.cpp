@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "host/drawing.h"
-#include "host/session.h"
-#include "host/transcript.h"
+#include "host/drawing/drawing.h"
+#include "host/session/runner.h"
+#include "host/base/transcript.h"
 
 namespace {
 

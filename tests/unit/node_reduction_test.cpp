@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "explode/reduction.h"
-#include "host/drawing.h"
+#include "host/drawing/drawing.h"
 #include "shell/host.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/transcript.h"
+#include "host/base/transcript.h"
 #include "import/rules.h"
 #include "import/word_reader.h"
 #include "records/settings.h"

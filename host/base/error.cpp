@@ -1,0 +1,38 @@
+#include "host/base/error.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+
+#include "host/base/transcript.h"
+#endif
+
+namespace {
+
+int errorLine = 0;
+
+}  // namespace
+
+void SetErrorLine(int line) { errorLine = line; }
+int ErrorLine() { return errorLine; }
+
+std::string ErrorText(int line, const std::string& message) {
+  if (line <= 0) return "error: " + message;
+  return "error: line " + std::to_string(line) + ": " + message;
+}
+
+[[noreturn]] void SessionErrorAtLine(int line, const std::string& message) {
+#if defined(_WIN32)
+  // Unwinding from the runner through the DLL's frames is not safe with two
+  // static runtimes: end the process here, with the same transcript.
+  Say(ErrorText(line, message));
+  MuteTranscript();
+  FlushTranscript();
+  ExitProcess(1);
+#else
+  throw SessionFailure{line, message};
+#endif
+}
+
+[[noreturn]] void SessionError(const std::string& message) {
+  SessionErrorAtLine(errorLine, message);
+}

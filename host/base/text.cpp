@@ -1,0 +1,104 @@
+#include "host/base/text.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void AppendEscaped(std::string* out, unsigned char c) {
+  switch (c) {
+    case '\n':
+      out->append("\\n");
+      return;
+    case '\t':
+      out->append("\\t");
+      return;
+    case '"':
+      out->append("\\\"");
+      return;
+    case '\\':
+      out->append("\\\\");
+      return;
+    default:
+      break;
+  }
+  if (c < 0x20 || c >= 0x7f) {
+    out->append("\\x");
+    AppendHexByte(out, c);
+  } else {
+    out->push_back(static_cast<char>(c));
+  }
+}
+
+}  // namespace
+
+std::string Quote(const char* text) {
+  std::string out = "\"";
+  if (text) {
+    for (const char* p = text; *p; ++p) AppendEscaped(&out, static_cast<unsigned char>(*p));
+  }
+  out.push_back('"');
+  return out;
+}
+
+std::string Quote(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) AppendEscaped(&out, static_cast<unsigned char>(c));
+  out.push_back('"');
+  return out;
+}
+
+std::string FloatText(float value) {
+  char text[32];
+  std::to_chars_result r = std::to_chars(text, text + sizeof(text), value);
+  return std::string(text, r.ptr);
+}
+
+std::string HexWord(uint32_t value) {
+  char text[16];
+  snprintf(text, sizeof(text), "0x%08X", value);
+  return text;
+}
+
+std::string HexBytes(const uint8_t* bytes, size_t count) {
+  std::string out;
+  out.reserve(2 * count);
+  for (size_t i = 0; i < count; ++i) AppendHexByte(&out, bytes[i]);
+  return out;
+}
+
+std::string LowerText(std::string text) {
+  for (char& c : text) c = LowerAscii(c);
+  return text;
+}
+
+std::string UpperText(std::string text) {
+  for (char& c : text) c = UpperAscii(c);
+  return text;
+}
+
+bool SameNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+bool StartsWithNoCase(const std::string& text, const char* prefix) {
+  size_t n = strlen(prefix);
+  return text.size() >= n && SameNoCase(text.substr(0, n), prefix);
+}
+
+bool EndsWithNoCase(const std::string& text, const char* ending) {
+  size_t n = strlen(ending);
+  return text.size() >= n && SameNoCase(text.substr(text.size() - n), ending);
+}
+
+std::string Trimmed(const std::string& text, const char* blanks) {
+  size_t first = text.find_first_not_of(blanks);
+  if (first == std::string::npos) return std::string();
+  size_t last = text.find_last_not_of(blanks);
+  return text.substr(first, last - first + 1);
+}

@@ -1,0 +1,49 @@
+// The transcript: buffered, so that a run of millions of entities costs no
+// flush a line.
+#include "host/base/transcript.h"
+
+#include <cstdio>
+
+namespace {
+
+// Standard output receives the buffer whenever it grows past this.
+constexpr size_t kFlushThreshold = 1 << 20;
+
+struct Transcript {
+  std::string buffer;
+  std::string* capture = nullptr;
+  bool muted = false;
+};
+
+Transcript transcript;
+
+void WriteBuffer() {
+  std::string& buffer = transcript.buffer;
+  if (!buffer.empty()) {
+    fwrite(buffer.data(), 1, buffer.size(), stdout);
+    buffer.clear();
+  }
+  fflush(stdout);
+}
+
+}  // namespace
+
+void Say(const std::string& line) {
+  if (transcript.muted) return;
+  std::string* out = transcript.capture ? transcript.capture : &transcript.buffer;
+  out->append(line);
+  out->push_back('\n');
+  if (!transcript.capture && transcript.buffer.size() >= kFlushThreshold) WriteBuffer();
+}
+
+void FlushTranscript() {
+  if (!transcript.capture) WriteBuffer();
+}
+
+void CaptureTranscript(std::string* sink) {
+  FlushTranscript();
+  transcript.capture = sink;
+}
+
+void MuteTranscript() { transcript.muted = true; }
+void UnmuteTranscript() { transcript.muted = false; }

@@ -1,0 +1,64 @@
+// The host's side of a running command: the module's registration and the
+// dispatch by name, requests for input and their answers, the keys and
+// drawing aids the module asks about, and the modal services (question box,
+// file dialog, colour picker) with the answers queued for them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "records/requests.h"
+
+// ---- Registration and dispatch ---------------------------------------------
+
+// Calls the module's event hook.
+void SendEvent(int32_t code);
+// Runs the registered command of that name (case does not matter), or the
+// information entry for the unquoted name `info`.
+void StartCommand(const std::string& name, bool quoted);
+
+// ---- Requests for input ------------------------------------------------------
+
+// How the operator completes a request.
+enum : int32_t { kInputGiven = 0, kInputEnded = 1, kInputCancelled = 2 };
+
+bool InputOpen();
+// The open request, which must be of `kind`; a session error naming `what`
+// when there is none or it asks for another kind.
+DataRequest* OpenRequest(const char* what, uint32_t kind);
+// Calls the open request's completion and checks what it returns.
+void CompleteRequest(int32_t endFlag);
+// The typed text (at most kMaxTypedChars reach the module) and the picked
+// point, into the open request, which they complete.
+void GiveText(const std::string& text);
+void GivePoint(float x, float y);
+// The cursor moves to (x, y): the drag callback of the open point request
+// runs, where it has one.
+void MoveCursor(float x, float y);
+// No command running and no request open (after a session error).
+void DropRunningCommand();
+
+// ---- Keys and drawing aids -----------------------------------------------------
+
+enum class Key { kShift, kCtrl };
+void HoldKey(Key key, bool down);
+void SetOrtho(bool on);
+// `trace on` also says the cursor origin that the module sets.
+void SetOriginTrace(bool on);
+// As at start: no command, keys released, ortho off, origin not traced.
+void ResetCommandState();
+
+// ---- Answers of the modal services ---------------------------------------------
+
+// Each answer remembers the session line that queued it.
+void QueueFileAnswer(bool cancel, const std::string& path, int line);
+void QueueQuestionAnswer(bool yes, int line);
+// Every later question gets this answer, once the queued ones are used.
+void AnswerAlways(bool yes);
+// A colour number 0 to 255, or kColorPickCancelled.
+constexpr int32_t kColorPickCancelled = -1;
+void QueueColorAnswer(int32_t color, int line);
+// At the end of a session: an answer queued but never asked for is an error.
+void CheckAnswersUsed();
+// The queues and "always" belong to one session.
+void ClearSessionAnswers();

@@ -1,0 +1,124 @@
+// The modal services: each takes the next answer the session queued for
+// it, says what the operator saw and answered, and returns it.
+#include <cstring>
+#include <deque>
+#include <string>
+
+#include "host/base/error.h"
+#include "host/base/text.h"
+#include "host/base/transcript.h"
+#include "host/commands/commands.h"
+#include "shell/host.h"
+
+namespace {
+
+constexpr int32_t kAnswerNo = 7;
+// The file dialog writes at most this many characters and the NUL.
+constexpr size_t kMaxPath = 255;
+
+struct FileAnswer {
+  bool cancel;
+  std::string path;
+  int line;
+};
+
+struct YesNoAnswer {
+  bool yes;
+  int line;
+};
+
+struct ColorAnswer {
+  int32_t color;  // kColorPickCancelled when cancelled
+  int line;
+};
+
+struct Answers {
+  std::deque<FileAnswer> files;
+  std::deque<YesNoAnswer> questions;
+  std::deque<ColorAnswer> colors;
+  bool always = false;  // every later question gets alwaysYes
+  bool alwaysYes = false;
+};
+
+Answers answers;
+
+void SayQuestion(const char* text, bool yes) {
+  Say("question " + Quote(text) + (yes ? " -> yes" : " -> no"));
+}
+
+// The first answer still queued, for the error that names its line.
+int FirstUnusedLine() {
+  int line = 0;
+  auto consider = [&line](int l) {
+    if (line == 0 || l < line) line = l;
+  };
+  if (!answers.files.empty()) consider(answers.files.front().line);
+  if (!answers.questions.empty()) consider(answers.questions.front().line);
+  if (!answers.colors.empty()) consider(answers.colors.front().line);
+  return line;
+}
+
+}  // namespace
+
+void CheckAnswersUsed() {
+  int line = FirstUnusedLine();
+  if (line != 0) SessionErrorAtLine(line, "answer never asked for");
+}
+
+void ClearSessionAnswers() { answers = Answers(); }
+
+void QueueFileAnswer(bool cancel, const std::string& path, int line) {
+  answers.files.push_back({cancel, cancel ? std::string() : path, line});
+}
+
+void QueueQuestionAnswer(bool yes, int line) { answers.questions.push_back({yes, line}); }
+
+void AnswerAlways(bool yes) {
+  answers.always = true;
+  answers.alwaysYes = yes;
+}
+
+void QueueColorAnswer(int32_t color, int line) { answers.colors.push_back({color, line}); }
+
+XPHOST void XPCALL WarnBox(const char* text) { Say("warn " + Quote(text)); }
+
+XPHOST int32_t XPCALL QuestBox(const char* text) {
+  bool yes = false;
+  if (!answers.questions.empty()) {
+    yes = answers.questions.front().yes;
+    answers.questions.pop_front();
+  } else if (answers.always) {
+    yes = answers.alwaysYes;
+  } else {
+    SessionError("question " + Quote(text) + " with no answer queued");
+  }
+  SayQuestion(text, yes);
+  return yes ? kAnswerYes : kAnswerNo;
+}
+
+XPHOST uint8_t XPCALL GetOpenFN(const char* title, OpenFileRequest* request) {
+  if (answers.files.empty()) SessionError("file dialog " + Quote(title) + " with no file queued");
+  if (!request || !request->path) SessionError("GetOpenFN without a path buffer");
+  FileAnswer answer = answers.files.front();
+  answers.files.pop_front();
+  if (answer.cancel) {
+    Say("file " + Quote(title) + " -> cancel");
+    return 0;
+  }
+  std::string path = answer.path.substr(0, kMaxPath);
+  memcpy(request->path, path.c_str(), path.size() + 1);
+  Say("file " + Quote(title) + " -> " + Quote(path));
+  return 1;
+}
+
+XPHOST int32_t XPCALL GetColorNr(void) {
+  if (answers.colors.empty()) SessionError("colour picker with no colour queued");
+  ColorAnswer answer = answers.colors.front();
+  answers.colors.pop_front();
+  if (answer.color == kColorPickCancelled) {
+    Say("colorpick -> cancel");
+  } else {
+    Say("colorpick -> " + std::to_string(answer.color));
+  }
+  return answer.color;
+}

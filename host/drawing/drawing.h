@@ -1,0 +1,77 @@
+// The stand-in host's drawing: its entities, the current attributes that
+// new entities take, the layers, the selection, the undo steps and the
+// screen image. The host services of the drawing database, the screen and
+// the geometry are built on it; the session runner drives it through the
+// calls below.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "records/entities.h"
+
+// ---- Attributes and aids --------------------------------------------------
+
+// Attributes that GetCStuff gives new entities (defaults 7, 0, 0).
+void SetCurrentColor(uint8_t color);
+void SetCurrentLayer(int16_t layer);
+void SetCurrentStyle(uint16_t style);
+// The drawing's number of decimals (default 3), in the drawing header.
+void SetDecimals(uint8_t decimals);
+void SetLayerFrozen(int16_t layer, bool frozen);
+// While on, every EDraw, EUndraw and DLine2 is said in the transcript.
+void SetTrace(bool on);
+
+// ---- Setting up the drawing (not undo steps) ------------------------------
+
+// Appends a record as it stands (its `length` bytes). Returns its id.
+uint32_t AddEntity(const EntityHeader* record);
+// `add ...`: build the record with the current attributes (as GetCStuff
+// gives them) and append it. Texts take the drawing header's current text
+// settings and justification 0. Each returns the new id.
+uint32_t AddLine(float x1, float y1, float x2, float y2);
+uint32_t AddArc(float cx, float cy, float r, float start, float sweep);
+uint32_t AddCircle(float cx, float cy, float r);
+uint32_t AddPoint(float x, float y);
+uint32_t AddText(float x, float y, const std::string& text);
+uint32_t AddPolyline(bool closed, const std::vector<Point>& nodes);
+
+// ---- Selection -------------------------------------------------------------
+
+// The objects a scan with mask 0x11000 visits: every entity not erased, or
+// the given ids. False with a message when an id is not a live entity.
+void SelectAll();
+bool SelectIds(const std::vector<uint32_t>& ids, std::string* error);
+
+// ---- Undo ------------------------------------------------------------------
+
+// Takes back the last undo step the module marked. False when there is none.
+bool UndoLastStep();
+
+// ---- Output ----------------------------------------------------------------
+
+// `dump`: one line a live entity, in id order.
+void DumpDrawing();
+// `dump hex`: #ID and the record's length bytes as hex pairs.
+void DumpDrawingHex();
+// Each line `dump` says, to `emit`.
+void ForEachDumpLine(const std::function<void(const std::string&)>& emit);
+// A record as dump shows it, "#ID" or "#-" for a record not in the drawing.
+std::string DescribeEntity(const EntityHeader* record);
+// The stored record of an id (erased or not), null when the drawing has
+// none: for tests and tools that hand a stored record to a service.
+EntityHeader* DrawingRecord(uint32_t id);
+
+// ---- Figures for benchmarks ------------------------------------------------
+
+// Live entities, and the bytes of their records (their `length`s).
+uint32_t LiveEntityCount();
+uint64_t LiveRecordBytes();
+// How often DistP2L has been called since the process started.
+uint64_t DistP2LCallCount();
+
+// A new, empty drawing: no entities, selection or undo steps, default
+// attributes, layers thawed, trace off; ids count from 1 again.
+void ResetDrawing();

@@ -1,0 +1,282 @@
+// The drawing's arena of records, its index and its undo steps; its current
+// attributes, header and layers.
+#include "host/drawing/store.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <map>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace {
+
+// Chunks of 1 MiB; a record of more than a quarter of that gets a chunk of
+// its own, so that little is wasted at the end of a chunk.
+constexpr size_t kChunkSize = 1u << 20;
+constexpr size_t kOwnChunkAbove = kChunkSize / 4;
+constexpr size_t kIdBytes = 4;
+// Records up to this size are copied in line.
+constexpr size_t kSmallRecord = 128;
+// Chunks of a cleared drawing are kept for the next one, as a heap keeps
+// freed memory, up to this many bytes; the rest go back to the system.
+constexpr size_t kSpareBytes = 256u << 20;
+
+// Under AddressSanitizer every record gets an allocation of its own, of
+// exactly its id and capacity, so that a read or write past a record's end
+// is reported instead of landing in the next record of the chunk.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kRecordsApart = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kRecordsApart = true;
+#else
+constexpr bool kRecordsApart = false;
+#endif
+#else
+constexpr bool kRecordsApart = false;
+#endif
+
+// The bytes an allocation takes for an id and `capacity` record bytes.
+size_t RoomFor(uint32_t capacity) {
+  if (kRecordsApart) return kIdBytes + capacity;
+  return (kIdBytes + capacity + 3) & ~size_t(3);
+}
+
+struct Chunk {
+  char* base;
+  size_t size;
+};
+
+// Chunk memory. On Linux a chunk is mapped with its pages already present,
+// which saves a page fault for every 4 KiB the drawing grows by. Records
+// kept apart come from the sanitizer's heap, which guards their ends.
+char* MapChunk(size_t size) {
+  if (kRecordsApart) return static_cast<char*>(std::malloc(size));
+#if defined(__linux__)
+  void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  return base == MAP_FAILED ? nullptr : static_cast<char*>(base);
+#else
+  return static_cast<char*>(std::malloc(size));
+#endif
+}
+
+void UnmapChunk(char* base, size_t size) {
+  if (kRecordsApart) {
+    std::free(base);
+    return;
+  }
+#if defined(__linux__)
+  munmap(base, size);
+#else
+  (void)size;
+  std::free(base);
+#endif
+}
+
+struct Store {
+  ~Store() {
+    for (auto& chunk : chunks) UnmapChunk(chunk.second.base, chunk.second.size);
+    for (char* base : spare) UnmapChunk(base, kChunkSize);
+  }
+  std::vector<IndexEntry> index;
+  std::vector<std::vector<IndexEntry>> undoSteps;
+  std::map<uintptr_t, Chunk> chunks;  // by base address, for FindStored
+  char* bump = nullptr;               // free space of the current chunk
+  size_t bumpLeft = 0;
+  uint32_t nextId = 1;
+  std::vector<char*> spare;  // whole chunks of cleared drawings
+};
+
+Store store;
+
+constexpr size_t kHeaderBytes = 256;
+constexpr uint8_t kDefaultDecimals = 3;
+constexpr float kDefaultTextHeight = 2.5f;
+constexpr size_t kLayerCount = size_t{1} << 16;
+
+// What a new drawing starts with besides its records.
+struct DrawingState {
+  DrawingSettings current;
+  alignas(4) uint8_t header[kHeaderBytes] = {};
+  std::vector<bool> frozen = std::vector<bool>(kLayerCount, false);
+
+  DrawingState() {
+    DrawingHeader* block = reinterpret_cast<DrawingHeader*>(header);
+    block->numberDecimals = kDefaultDecimals;
+    block->currentTextSetting3 = kDefaultTextHeight;
+  }
+};
+static_assert(sizeof(DrawingHeader) <= kHeaderBytes, "the header block holds the header");
+
+DrawingState drawing;
+
+size_t LayerSlot(int16_t layer) { return static_cast<uint16_t>(layer); }
+
+char* NewChunk(size_t size) {
+  std::vector<char*>& spare = store.spare;
+  char* base = nullptr;
+  if (size == kChunkSize && !spare.empty()) {
+    base = spare.back();
+    spare.pop_back();
+  } else {
+    base = MapChunk(size);
+  }
+  if (!base) throw std::bad_alloc();
+  store.chunks[reinterpret_cast<uintptr_t>(base)] = Chunk{base, size};
+  return base;
+}
+
+// Room for an id and `capacity` record bytes, as RoomFor sizes it.
+char* Allocate(uint32_t capacity) {
+  size_t need = RoomFor(capacity);
+  if (need > kOwnChunkAbove || kRecordsApart) return NewChunk(need);
+  if (need > store.bumpLeft) {
+    store.bump = NewChunk(kChunkSize);
+    store.bumpLeft = kChunkSize;
+  }
+  char* room = store.bump;
+  store.bump += need;
+  store.bumpLeft -= need;
+  return room;
+}
+
+// Writes the id and the record into fresh room and returns the record.
+EntityHeader* Place(uint32_t id, const void* bytes, uint32_t count,
+                    uint32_t capacity) {
+  char* room = Allocate(capacity);
+  std::memcpy(room, &id, kIdBytes);
+  char* record = room + kIdBytes;
+  size_t padded = RoomFor(capacity) - kIdBytes;
+  if (kRecordsApart || padded > kSmallRecord) {
+    std::memcpy(record, bytes, count);
+    std::memset(record + count, 0, padded - count);
+    return reinterpret_cast<EntityHeader*>(record);
+  }
+  // The records of an import are a few dozen bytes: copied in line here,
+  // the last word filled up with zeros, rather than through two calls.
+  const char* in = static_cast<const char*>(bytes);
+  size_t whole = count & ~size_t(3);
+  size_t at = 0;
+  for (; at + 16 <= whole; at += 16) std::memcpy(record + at, in + at, 16);
+  for (; at < whole; at += 4) std::memcpy(record + at, in + at, 4);
+  if (whole < padded) {
+    char last[4] = {};
+    for (size_t i = whole; i < count; ++i) last[i - whole] = in[i];
+    std::memcpy(record + whole, last, 4);
+    if (padded > whole + 4) std::memset(record + whole + 4, 0, padded - whole - 4);
+  }
+  return reinterpret_cast<EntityHeader*>(record);
+}
+
+bool IdLess(const IndexEntry& entry, uint32_t id) { return entry.id < id; }
+
+}  // namespace
+
+std::vector<IndexEntry>& DrawingIndex() { return store.index; }
+
+DrawingSettings& CurrentSettings() { return drawing.current; }
+
+DrawingHeader* HeaderBlock() { return reinterpret_cast<DrawingHeader*>(drawing.header); }
+
+bool LayerIsFrozen(int32_t layer) {
+  if (layer < INT16_MIN || layer > INT16_MAX) return false;
+  return drawing.frozen[LayerSlot(static_cast<int16_t>(layer))];
+}
+
+void SetLayerFrozen(int16_t layer, bool frozen) { drawing.frozen[LayerSlot(layer)] = frozen; }
+
+void SetCurrentAttributes(EntityHeader* record) {
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(record);
+  constexpr size_t kFirst = offsetof(EntityHeader, attrByte);
+  std::memset(bytes + kFirst, 0, sizeof(EntityHeader) - kFirst);
+  record->color = drawing.current.color;
+  record->layer = drawing.current.layer;
+  record->lineStyle = drawing.current.lineStyle;
+}
+
+void ResetDrawingState() { drawing = DrawingState(); }
+
+IndexEntry& StoreRecord(const void* record, uint32_t bytes, uint32_t capacity) {
+  uint32_t id = store.nextId++;
+  EntityHeader* stored = Place(id, record, bytes, capacity);
+  // Filled in place: a whole entry built aside and copied in would be read
+  // back from the stack before its last write has landed there.
+  IndexEntry& entry = store.index.emplace_back();
+  entry.id = id;
+  entry.record = stored;
+  entry.capacityAndFlags = capacity;
+  return entry;
+}
+
+EntityHeader* ReallocateRecord(IndexEntry& entry, uint32_t capacity) {
+  uint32_t kept = std::min(entry.Capacity(), capacity);
+  entry.record = Place(entry.id, entry.record, kept, capacity);
+  entry.capacityAndFlags =
+      (entry.capacityAndFlags & ~IndexEntry::kCapacityMask) | capacity;
+  return entry.record;
+}
+
+size_t PositionAtOrAfter(uint32_t id, size_t hint) {
+  const std::vector<IndexEntry>& index = store.index;
+  if (hint <= index.size() && (hint == index.size() || index[hint].id >= id) &&
+      (hint == 0 || index[hint - 1].id < id)) {
+    return hint;
+  }
+  return std::lower_bound(index.begin(), index.end(), id, IdLess) -
+         index.begin();
+}
+
+IndexEntry* FindStored(const void* record) {
+  uintptr_t address = reinterpret_cast<uintptr_t>(record);
+  auto after = store.chunks.upper_bound(address);
+  if (after == store.chunks.begin()) return nullptr;
+  const Chunk& chunk = std::prev(after)->second;
+  uintptr_t base = reinterpret_cast<uintptr_t>(chunk.base);
+  if (address < base + kIdBytes || address >= base + chunk.size) return nullptr;
+  uint32_t id;
+  std::memcpy(&id, reinterpret_cast<const char*>(record) - kIdBytes, kIdBytes);
+  size_t position = PositionAtOrAfter(id, store.index.size());
+  if (position >= store.index.size()) return nullptr;
+  IndexEntry& entry = store.index[position];
+  return entry.id == id && entry.record == record ? &entry : nullptr;
+}
+
+uint32_t ReadableLength(const EntityHeader* record) {
+  const IndexEntry* entry = FindStored(record);
+  return entry ? std::min(record->length, entry->Capacity()) : record->length;
+}
+
+void PushUndoStep() {
+  store.undoSteps.push_back(store.index);
+}
+
+bool PopUndoStep() {
+  if (store.undoSteps.empty()) return false;
+  store.index.swap(store.undoSteps.back());
+  store.undoSteps.pop_back();
+  return true;
+}
+
+void ClearStore() {
+  for (auto& chunk : store.chunks) {
+    bool keep = !kRecordsApart && chunk.second.size == kChunkSize &&
+                (store.spare.size() + 1) * kChunkSize <= kSpareBytes;
+    if (keep) {
+      store.spare.push_back(chunk.second.base);
+    } else {
+      UnmapChunk(chunk.second.base, chunk.second.size);
+    }
+  }
+  store.chunks.clear();
+  store.index.clear();
+  store.undoSteps.clear();
+  store.bump = nullptr;
+  store.bumpLeft = 0;
+  store.nextId = 1;
+}

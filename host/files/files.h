@@ -1,0 +1,19 @@
+// The drawing's files: .txt (as `dump` shows it), DXF both ways, and the
+// pictures (SVG and PNG through cairo, which only the Linux host has).
+#pragma once
+
+#include <string>
+
+// `save`: .txt, .dxf, .svg or .png, by the file's ending. False with a
+// message when the file can't be written or the ending is unknown.
+bool SaveDrawing(const std::string& path, std::string* error);
+
+// `open`: appends the model space of a DXF drawing. False, with a message
+// and the drawing unchanged, when the file can't be read.
+bool OpenDxf(const std::string& path, std::string* error);
+
+// Each format writes every live entity to `path`; false with a message when
+// the file can't be written (or the runner can't write the format).
+bool SaveDxf(const std::string& path, std::string* error);
+bool SaveSvg(const std::string& path, std::string* error);
+bool SavePng(const std::string& path, std::string* error);

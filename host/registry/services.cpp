@@ -1,0 +1,102 @@
+// RscAdr, RMGetValue and RMSetValue, the host key, and the .reg file a run
+// starts from and leaves behind.
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "host/base/error.h"
+#include "host/base/text.h"
+#include "host/registry/registry.h"
+#include "shell/host.h"
+
+namespace {
+
+constexpr int32_t kHostKeyResource = 3053;
+const char kDefaultHostKey[] = "Software\\Sketchra";
+// RMSetValue refuses to store more than this in one value.
+constexpr uint32_t kMaxValueBytes = 1 << 20;
+constexpr int32_t kErrorSuccess = 0;
+constexpr int32_t kErrorFileNotFound = 2;
+
+const char kEmptyResource[] = "";
+
+struct Services {
+  std::string hostKey = kDefaultHostKey;
+};
+
+Services services;
+
+void CheckRequest(const char* service, const RegValueRequest* request) {
+  if (!request) SessionError(std::string(service) + " without a request");
+  if (request->rootKey != kHkeyCurrentUser) {
+    SessionError(std::string(service) + " with root key " + HexWord(request->rootKey) +
+                 " instead of HKEY_CURRENT_USER");
+  }
+  if (!request->keyPath || !request->valueName) {
+    SessionError(std::string(service) + " without a key path or value name");
+  }
+}
+
+}  // namespace
+
+XPHOST const char* XPCALL RscAdr(int32_t id) {
+  return id == kHostKeyResource ? services.hostKey.c_str() : kEmptyResource;
+}
+
+XPHOST int32_t XPCALL RMGetValue(RegValueRequest* request) {
+  CheckRequest("RMGetValue", request);
+  RegistryValue value;
+  if (!StoreGet(request->keyPath, request->valueName, &value)) return kErrorFileNotFound;
+  size_t n = std::min<size_t>(value.data.size(), request->capacity);
+  if (n > 0) {
+    if (!request->data) SessionError("RMGetValue without a data area");
+    memcpy(request->data, value.data.data(), n);
+  }
+  return kErrorSuccess;
+}
+
+XPHOST int32_t XPCALL RMSetValue(RegValueRequest* request) {
+  CheckRequest("RMSetValue", request);
+  uint32_t n = request->writeLength;
+  if (n > request->capacity || n > kMaxValueBytes) {
+    SessionError("RMSetValue writes " + std::to_string(n) + " bytes from a record of " +
+                 std::to_string(request->capacity));
+  }
+  if (n > 0 && !request->data) SessionError("RMSetValue without a data area");
+  const uint8_t* data = static_cast<const uint8_t*>(request->data);
+  RegistryValue value{request->valueName, request->regType,
+                      n ? std::vector<uint8_t>(data, data + n) : std::vector<uint8_t>()};
+  StoreSet(request->keyPath, value);
+  return kErrorSuccess;
+}
+
+void SetHostKey(const std::string& path) { services.hostKey = path; }
+
+void ResetRegistry() {
+  StoreClear();
+  services = Services();
+}
+
+bool LoadRegistryFile(const std::string& path, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return true;  // nothing stored yet
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  RegistryImage image;
+  if (!ParseRegFile(bytes, &image, error)) return false;
+  StoreImport(image);
+  return true;
+}
+
+bool SaveRegistryFile(const std::string& path, std::string* error) {
+  RegistryImage image = StoreSnapshot();
+  std::string text = FormatRegFile(image);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  if (!out) {
+    *error = "cannot write the registry file";
+    return false;
+  }
+  return true;
+}
