@@ -93,6 +93,7 @@ TEST_F(HostDrawing, CloneResizeDeleteAndUnErase) {
 
   EntityHeader* longer = DLResize(copy, 60);
   EXPECT_EQ(DescribeEntity(copy).substr(0, 2), "#-");  // the old storage
+  EXPECT_ANY_THROW(DLResize(copy, 60));                // is no record any more
   EXPECT_EQ(DescribeEntity(longer).substr(0, 2), "#3");
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(longer);
   EXPECT_EQ(reinterpret_cast<const LineEntity*>(longer)->end.y, 1.0f);

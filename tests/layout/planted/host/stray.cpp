@@ -1,0 +1,1 @@
+// A host file outside every part.
