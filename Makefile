@@ -45,6 +45,7 @@ build-win32: $(SETUP_STAMP)
 	@cmake --build --preset win32 -j $(JOBS)
 
 test: build
+	@bash tools/setup_test.sh
 	@ctest --preset linux -j $(JOBS)
 	@$(MAKE) --no-print-directory asan
 
