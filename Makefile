@@ -21,6 +21,8 @@ export XP_DXFLIB_SOURCE
 # it, so they run the script only when it never succeeded here, when it has
 # changed since, or when dxflib's source is gone; `make setup` always runs it.
 SETUP_STAMP := build/.setup-stamp
+# The same for the setup with node and npm, which the benchmarks need.
+BENCH_STAMP := build/.bench-setup-stamp
 
 .PHONY: setup build build-linux build-win32 test wine asan fuzz bench screenshots FORCE
 
@@ -31,6 +33,10 @@ setup:
 $(SETUP_STAMP): tools/setup.sh $(if $(wildcard $(XP_DXFLIB_SOURCE)/src/dl_dxf.cpp),,FORCE)
 	@bash tools/setup.sh
 	@mkdir -p $(@D) && touch $@
+
+$(BENCH_STAMP): tools/setup.sh $(SETUP_STAMP)
+	@bash tools/setup.sh --bench
+	@touch $@
 
 FORCE:
 
@@ -52,7 +58,7 @@ test: build
 wine: build
 	@ctest --preset linux -R '^wine/'
 
-bench: build-linux
+bench: build-linux $(BENCH_STAMP)
 	@bash bench/run.sh
 
 asan: $(SETUP_STAMP)

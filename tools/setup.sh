@@ -6,6 +6,7 @@
 # already there.
 #
 #   setup.sh                what the build and the tests need
+#   setup.sh --bench        that, and node with npm for the benchmarks
 #   setup.sh --source-list  print the deb-src list it would fetch through
 #
 # Exits non-zero, with the reason on stderr, when anything could not be had.
@@ -24,7 +25,11 @@ packages=(
 mode=${1:-}
 case "$mode" in
   "" | --source-list) ;;
-  *) echo "usage: setup.sh [--source-list]" >&2; exit 2 ;;
+  --bench)
+    # Any node with its npm will do; Debian's come as two packages.
+    command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
+    ;;
+  *) echo "usage: setup.sh [--bench | --source-list]" >&2; exit 2 ;;
 esac
 
 install_packages() {
