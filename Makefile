@@ -1,5 +1,6 @@
 # Wraps the setup script and the CMake presets.
-#   make setup   install what the build and the tests need (as root)
+#   make setup   install what the build and the tests need (as root); the
+#                targets below run it themselves when it hasn't succeeded yet
 #   make build   both targets: build/linux/bin and build/win32/bin
 #   make test    everything CI runs: the build, the tests, the asan suite
 #   make wine    the wine cases alone: every scenario through xphost.exe and
@@ -12,38 +13,60 @@
 
 JOBS ?= $(shell nproc)
 SECONDS ?= 60
+# Where tools/setup.sh puts dxflib's source and the win32 preset takes it from.
+XP_DXFLIB_SOURCE ?= /usr/local/src/dxflib
+export XP_DXFLIB_SOURCE
 
-.PHONY: setup build build-linux build-win32 test wine asan fuzz bench screenshots
+# Left by a setup that succeeded. The targets that need the setup depend on
+# it, so they run the script only when it never succeeded here, when it has
+# changed since, or when dxflib's source is gone; `make setup` always runs it.
+SETUP_STAMP := build/.setup-stamp
+# The same for the setup with node and npm, which the benchmarks need.
+BENCH_STAMP := build/.bench-setup-stamp
+
+.PHONY: setup build build-linux build-win32 test wine asan fuzz bench screenshots FORCE
 
 setup:
 	@bash tools/setup.sh
+	@mkdir -p $(dir $(SETUP_STAMP)) && touch $(SETUP_STAMP)
+
+$(SETUP_STAMP): tools/setup.sh $(if $(wildcard $(XP_DXFLIB_SOURCE)/src/dl_dxf.cpp),,FORCE)
+	@bash tools/setup.sh
+	@mkdir -p $(@D) && touch $@
+
+$(BENCH_STAMP): tools/setup.sh $(SETUP_STAMP)
+	@bash tools/setup.sh --bench
+	@touch $@
+
+FORCE:
 
 build: build-linux build-win32
 
-build-linux: setup
+build-linux: $(SETUP_STAMP)
 	@cmake --preset linux >/dev/null
 	@cmake --build --preset linux -j $(JOBS)
 
-build-win32: setup
+build-win32: $(SETUP_STAMP)
 	@cmake --preset win32 >/dev/null
 	@cmake --build --preset win32 -j $(JOBS)
 
 test: build
+	@bash tools/setup_test.sh
 	@ctest --preset linux -j $(JOBS)
 	@$(MAKE) --no-print-directory asan
 
 wine: build
 	@ctest --preset linux -R '^wine/'
 
-bench: build-linux
+bench: build-linux $(BENCH_STAMP)
 	@bash bench/run.sh
 
-asan: setup
+asan: $(SETUP_STAMP)
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
 	@ctest --preset asan -j $(JOBS)
 
-fuzz: setup
+fuzz: $(SETUP_STAMP)
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz -j $(JOBS)
 	@bash tests/fuzz/run_fuzz.sh $(SECONDS)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The import benchmark: a program of 1,000,000 blocks through the stand-in
 # host with line numbers on, against the bare read loop on the same file and
-# against npm's gcode-toolpath (installed here, into bench/node_modules).
+# against npm's gcode-toolpath (the version bench/package-lock.json pins,
+# installed here with npm ci, into bench/node_modules).
 # Run from the repository's root after the Linux build (make bench).
 set -euo pipefail
 bin=build/linux/bin
@@ -9,6 +10,27 @@ out=bench/out
 program=$out/program.nc
 blocks=${IMPORT_BENCH_BLOCKS:-1000000}
 mkdir -p "$out"
+
+# Installs again only when the package files changed since the last install.
+install_toolpath() {
+  local stamp=bench/node_modules/.installed
+  if [ "$stamp" -nt bench/package.json ] && [ "$stamp" -nt bench/package-lock.json ] &&
+     [ "$stamp" -nt bench/.npmrc ]; then
+    return 0
+  fi
+  if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    echo "bench: node and npm are needed for the gcode-toolpath comparison" \
+         "(as root, tools/setup.sh --bench installs them)" >&2
+    exit 1
+  fi
+  if ! (cd bench && npm ci --no-progress) >"$out/npm-ci.log" 2>&1; then
+    echo "bench: npm ci could not install gcode-toolpath from bench/package-lock.json:" >&2
+    tail -n 15 "$out/npm-ci.log" | sed 's/^/  /' >&2
+    exit 1
+  fi
+  touch "$stamp"
+}
+install_toolpath
 
 "$bin/gen_program" "$program" "$blocks"
 
@@ -25,15 +47,11 @@ record_bytes=$(figure import_record_bytes "$import")
 baseline_kb=$(figure import_baseline_kb "$import")
 peak_kb=$(figure import_peak_kb "$import")
 
-toolpath_s=
-if command -v npm >/dev/null && command -v node >/dev/null; then
-  if [ ! -d bench/node_modules/gcode-toolpath ]; then
-    npm install --prefix bench --no-save --no-audit --no-fund gcode-toolpath >/dev/null 2>&1 || true
-  fi
-  if [ -d bench/node_modules/gcode-toolpath ]; then
-    toolpath=$(node bench/toolpath_bench.js "$program" 2)
-    toolpath_s=$(figure toolpath_seconds "$toolpath")
-  fi
+toolpath=$(node bench/toolpath_bench.js "$program" 2)
+toolpath_s=$(figure toolpath_seconds "$toolpath")
+if [ -z "$toolpath_s" ]; then
+  echo "bench: bench/toolpath_bench.js printed no time" >&2
+  exit 1
 fi
 
 awk -v lines="$lines" -v loop="$loop_s" -v imp="$import_s" -v first="$first_s" -v ent="$entities" \
@@ -46,8 +64,5 @@ BEGIN {
          peak / 1024, base / 1024, (peak - base) / 1024, (peak - base) * 1024 / rec, peak * 1024 / rec
   printf "bare read loop: %.3f s; import / loop: %.2fx (goal: at most 3x)\n", loop, imp / loop
   printf "first import (it also maps the memory of the drawing): %.3f s, %.2fx the loop\n", first, first / loop
-  if (tp != "")
-    printf "gcode-toolpath: %.3f s; gcode-toolpath / import: %.1fx (goal: at least 10x)\n", tp, tp / imp
-  else
-    printf "gcode-toolpath: not run (node or npm missing, or the install failed)\n"
+  printf "gcode-toolpath: %.3f s; gcode-toolpath / import: %.1fx (goal: at least 10x)\n", tp, tp / imp
 }'

@@ -4,6 +4,12 @@
 # mingw-w64 cross compiler and wine; and fetches dxflib's source, which the
 # Windows runner compiles for its DXF drawings. Quick when everything is
 # already there.
+#
+#   setup.sh                what the build and the tests need
+#   setup.sh --bench        that, and node with npm for the benchmarks
+#   setup.sh --source-list  print the deb-src list it would fetch through
+#
+# Exits non-zero, with the reason on stderr, when anything could not be had.
 set -euo pipefail
 
 packages=(
@@ -16,10 +22,15 @@ packages=(
   clang llvm libclang-rt-14-dev
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
+mode=${1:-}
+case "$mode" in
+  "" | --source-list) ;;
+  --bench)
+    # Any node with its npm will do; Debian's come as two packages.
+    command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
+    ;;
+  *) echo "usage: setup.sh [--bench | --source-list]" >&2; exit 2 ;;
+esac
 
 install_packages() {
   if [ "$(id -u)" -ne 0 ]; then
@@ -36,50 +47,160 @@ install_packages() {
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# dxflib's source, the version of the installed Linux library with Debian's
-# patches applied, goes to $XP_DXFLIB_SOURCE (default /usr/local/src/dxflib).
-# It is fetched through a source list of its own, so that the machine's apt
-# configuration stays as it is. A source that can't be fetched is no failure:
-# the Windows runner is then built without DXF drawings (and says so).
-dxflib_source=${XP_DXFLIB_SOURCE:-/usr/local/src/dxflib}
+# Prints, in the deb822 form, a deb-src entry for each deb entry of the
+# machine's own apt sources (one-line .list files and deb822 .sources files,
+# where apt-config says they are): the same URIs, suites, components and
+# keys. Entries that are switched off (Enabled: no) are left out, and so are
+# options that would weaken apt's checks (trusted=yes and the like): a
+# source that then can't be verified simply isn't used.
+source_entries() {
+  local list parts files=()
+  eval "$(apt-config shell list Dir::Etc::SourceList/f parts Dir::Etc::SourceParts/d)"
+  [ -n "${list:-}" ] && [ -f "$list" ] && files+=("$list")
+  if [ -n "${parts:-}" ] && [ -d "$parts" ]; then
+    local file
+    for file in "${parts%/}"/*.list "${parts%/}"/*.sources; do
+      [ -f "$file" ] && files+=("$file")
+    done
+  fi
+  [ ${#files[@]} -gt 0 ] || return 0
+  awk '
+    function emit(uris, suites, components, signed,   entry) {
+      entry = "Types: deb-src\nURIs: " uris "\nSuites: " suites "\n"
+      if (components != "") entry = entry "Components: " components "\n"
+      if (signed ~ /^\n/) entry = entry "Signed-By:" signed "\n"
+      else if (signed != "") entry = entry "Signed-By: " signed "\n"
+      if (!(entry in seen)) { seen[entry] = 1; printf "%s\n", entry }
+    }
+    function trim(s) { sub(/^[ \t]+/, "", s); sub(/[ \t]+$/, "", s); return s }
+    function has_word(list, word,   n, w, i) {
+      n = split(list, w, /[ \t]+/)
+      for (i = 1; i <= n; i++) if (w[i] == word) return 1
+      return 0
+    }
+    # deb822: one stanza, its fields by lower-case name.
+    function stanza_end() {
+      if (has_word(field["types"], "deb") && tolower(field["enabled"]) != "no" &&
+          field["uris"] != "" && field["suites"] != "")
+        emit(field["uris"], field["suites"], field["components"], field["signed-by"])
+      delete field
+      name = ""
+    }
+    FNR == 1 { if (deb822) stanza_end(); deb822 = FILENAME ~ /\.sources$/ }
 
-fetch_dxflib_source() {
-  local version work codename
-  version=$(dpkg-query -W -f='${source:Version}' libdxflib-dev:i386)
-  [ "$(cat "$dxflib_source/.version" 2>/dev/null)" = "$version" ] && return 0
-  local parent
-  parent=$(dirname "$dxflib_source")
-  if ! mkdir -p "$parent" 2>/dev/null || [ ! -w "$parent" ]; then
-    echo "setup: dxflib's source belongs in $dxflib_source: run the setup as root" >&2
-    return 0
-  fi
-  work=$(mktemp -d)
-  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
-  mkdir -p "$work/sources" "$work/lists/partial" "$work/cache"
-  cat > "$work/sources/debian-src.sources" <<SOURCES
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: $codename
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SOURCES
-  local apt=(apt-get -qq -o Dir::Etc::SourceList=/dev/null
-    -o "Dir::Etc::SourceParts=$work/sources" -o "Dir::State::Lists=$work/lists"
-    -o "Dir::Cache=$work/cache" -o APT::Sandbox::User=root)
-  if (cd "$work" && "${apt[@]}" update && { "${apt[@]}" source "dxflib=$version" ||
-      "${apt[@]}" source dxflib; }) >"$work/log" 2>&1; then
-    local tree
-    tree=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'dxflib-*' | head -n 1)
-    rm -rf "$dxflib_source"
-    mv "$tree" "$dxflib_source"
-    echo "$version" > "$dxflib_source/.version"
-    echo "setup: dxflib $version source in $dxflib_source"
-  else
-    echo "setup: dxflib's source could not be fetched; the Windows runner will refuse DXF" >&2
-    tail -n 5 "$work/log" >&2
-  fi
-  rm -rf "$work"
+    deb822 && /^#/ { next }
+    deb822 && /^[ \t]*$/ { stanza_end(); next }
+    deb822 && /^[ \t]/ {
+      # A continued field: the lines of an inline key are kept as they stand.
+      if (name == "signed-by") field[name] = field[name] "\n" $0
+      else if (name != "") field[name] = trim(field[name] " " trim($0))
+      next
+    }
+    deb822 {
+      colon = index($0, ":")
+      if (colon == 0) next
+      name = tolower(trim(substr($0, 1, colon - 1)))
+      field[name] = trim(substr($0, colon + 1))
+      next
+    }
+
+    # One-line form: TYPE [ OPTIONS ] URI SUITE [COMPONENT ...]
+    {
+      sub(/#.*/, "")
+      if ($1 != "deb") next
+      line = $0
+      signed = ""
+      if (match(line, /\[[^]]*\]/)) {
+        n = split(substr(line, RSTART + 1, RLENGTH - 2), option, /[ \t]+/)
+        for (i = 1; i <= n; i++)
+          if (tolower(option[i]) ~ /^signed-by=/) signed = substr(option[i], 11)
+        line = substr(line, 1, RSTART - 1) " " substr(line, RSTART + RLENGTH)
+      }
+      n = split(trim(line), word, /[ \t]+/)
+      if (n < 3) next
+      components = ""
+      for (i = 4; i <= n; i++) components = components (i > 4 ? " " : "") word[i]
+      emit(word[2], word[3], components, signed)
+    }
+    END { if (deb822) stanza_end() }
+  ' "${files[@]}"
 }
 
+# dxflib's source, the version of the installed Linux library with Debian's
+# patches applied, goes to $XP_DXFLIB_SOURCE (default /usr/local/src/dxflib).
+# It is fetched through a source list of its own, derived from the machine's
+# apt sources, so that the machine's apt configuration stays as it is. The
+# Windows runner can't be built without it: a source that can't be fetched
+# fails the setup.
+dxflib_source=${XP_DXFLIB_SOURCE:-/usr/local/src/dxflib}
+work=
+trap '[ -z "$work" ] || rm -rf "$work"' EXIT
+
+dxflib_failed() {
+  echo "setup: dxflib's source could not be fetched into $dxflib_source: $1" >&2
+  [ -z "$work" ] || [ ! -s "$work/log" ] || tail -n 8 "$work/log" | sed 's/^/  /' >&2
+  echo "setup: the Windows runner needs it for its DXF drawings; fix the above and run make setup again" >&2
+  exit 1
+}
+
+fetch_dxflib_source() {
+  local version parent
+  version=$(dpkg-query -W -f='${source:Version}' libdxflib-dev:i386)
+  if [ "$(cat "$dxflib_source/.version" 2>/dev/null)" = "$version" ] &&
+     [ -f "$dxflib_source/src/dl_dxf.cpp" ]; then
+    return 0
+  fi
+  parent=$(dirname "$dxflib_source")
+  if ! mkdir -p "$parent" 2>/dev/null || [ ! -w "$parent" ]; then
+    dxflib_failed "$parent can't be made or written (run the setup as root)"
+  fi
+
+  work=$(mktemp -d)
+  mkdir -p "$work/sources" "$work/lists" "$work/cache" "$work/download"
+  source_entries > "$work/sources/deb-src.sources" ||
+    dxflib_failed "the machine's apt sources could not be read"
+  [ -s "$work/sources/deb-src.sources" ] ||
+    dxflib_failed "the machine's apt sources have no deb entry to take the source from"
+
+  # apt downloads as its unprivileged user, as it does for the machine's own
+  # lists: that user may enter the work folder and write where the files
+  # land, and the downloads are taken back from it before they are unpacked.
+  local sandbox=_apt
+  id -u "$sandbox" >/dev/null 2>&1 || sandbox=root
+  chmod 755 "$work"
+  chown "$sandbox" "$work/download"
+  local apt=(apt-get -q -o Dir::Etc::SourceList=/dev/null
+    -o "Dir::Etc::SourceParts=$work/sources" -o "Dir::State::Lists=$work/lists"
+    -o "Dir::Cache=$work/cache" -o "APT::Sandbox::User=$sandbox")
+
+  # Some of the machine's repositories may carry no sources: the update then
+  # reports errors for those, and only the fetch below decides.
+  "${apt[@]}" update >"$work/log" 2>&1 || true
+  (cd "$work/download" && { "${apt[@]}" source --download-only "dxflib=$version" ||
+      "${apt[@]}" source --download-only dxflib; }) >>"$work/log" 2>&1 ||
+    dxflib_failed "apt-get source dxflib failed"
+  chown -R root: "$work/download"
+
+  local dsc=("$work"/download/dxflib_*.dsc)
+  [ -f "${dsc[0]}" ] || dxflib_failed "apt-get source left no dxflib .dsc"
+  dpkg-source -x "${dsc[0]}" "$work/tree" >>"$work/log" 2>&1 ||
+    dxflib_failed "dpkg-source could not unpack ${dsc[0]##*/}"
+  [ -f "$work/tree/src/dl_dxf.cpp" ] || dxflib_failed "the unpacked source has no src/dl_dxf.cpp"
+
+  rm -rf "$dxflib_source"
+  mv "$work/tree" "$dxflib_source"
+  echo "$version" > "$dxflib_source/.version"
+  echo "setup: dxflib $version source in $dxflib_source"
+}
+
+if [ "$mode" = --source-list ]; then
+  source_entries
+  exit
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
 [ ${#missing[@]} -eq 0 ] || install_packages
 fetch_dxflib_source
