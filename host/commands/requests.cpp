@@ -150,18 +150,22 @@ void MoveCursor(float x, float y) {
   DragCallback drag = reinterpret_cast<DragCallback>(request->dragMode);
   int32_t result = drag(x, y, 0, 0);
   if (result != kDragResult) {
-    SessionError("the drag callback of " + input.command.name + " returned " + std::to_string(result) +
-                 " instead of " + std::to_string(kDragResult));
+    SessionError("the drag callback of " + input.command.name + " returned " +
+                 std::to_string(result) + " instead of " + std::to_string(kDragResult));
   }
 }
 
-void HoldKey(Key key, bool down) { (key == Key::kShift ? input.keys.shift : input.keys.ctrl) = down; }
+void HoldKey(Key key, bool down) {
+  (key == Key::kShift ? input.keys.shift : input.keys.ctrl) = down;
+}
 
 void SetOrtho(bool on) { input.keys.ortho = on; }
 
 XPHOST uint8_t XPCALL QKeyShift(void) { return input.keys.shift ? 1 : 0; }
 XPHOST uint8_t XPCALL QKeyCtrl(void) { return input.keys.ctrl ? 1 : 0; }
-XPHOST uint32_t XPCALL UpdGrid(void) { return input.keys.ortho ? static_cast<uint32_t>(kGridOrtho) : 0u; }
+XPHOST uint32_t XPCALL UpdGrid(void) {
+  return input.keys.ortho ? static_cast<uint32_t>(kGridOrtho) : 0u;
+}
 
 XPHOST void XPCALL NewCsrOrg(float x, float y) {
   if (input.keys.traceOrigin) Say("origin " + FloatText(x) + " " + FloatText(y));

@@ -18,7 +18,9 @@ bool SameKeyPath(const std::string& a, const std::string& b) {
   return LowerText(WithoutClosingBackslashes(a)) == LowerText(WithoutClosingBackslashes(b));
 }
 
-bool SameValueName(const std::string& a, const std::string& b) { return LowerText(a) == LowerText(b); }
+bool SameValueName(const std::string& a, const std::string& b) {
+  return LowerText(a) == LowerText(b);
+}
 
 RegistryKey* FindKey(RegistryImage* image, const std::string& path, bool create) {
   for (RegistryKey& key : image->keys) {
@@ -48,9 +50,10 @@ void PutValue(RegistryImage* image, const std::string& path, const RegistryValue
 }
 
 void SortImage(RegistryImage* image) {
-  std::stable_sort(
-      image->keys.begin(), image->keys.end(),
-      [](const RegistryKey& a, const RegistryKey& b) { return LowerText(a.path) < LowerText(b.path); });
+  std::stable_sort(image->keys.begin(), image->keys.end(),
+                   [](const RegistryKey& a, const RegistryKey& b) {
+                     return LowerText(a.path) < LowerText(b.path);
+                   });
   for (RegistryKey& key : image->keys) {
     std::stable_sort(key.values.begin(), key.values.end(),
                      [](const RegistryValue& a, const RegistryValue& b) {
@@ -58,4 +61,3 @@ void SortImage(RegistryImage* image) {
                      });
   }
 }
-
