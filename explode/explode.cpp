@@ -2,6 +2,7 @@
 // polyline of equal parameter steps, made from a copy of the object's own
 // record so that it keeps its colour, layer and line style; optionally
 // thins out the nodes that lie on straight runs.
+#include <cassert>
 #include <cstdint>
 #include <limits>
 
@@ -131,16 +132,21 @@ void GiveUp(EntityHeader* object, PolylineEntity* p) {
 PolylineEntity* ReduceNodes(PolylineEntity* p) {
   RemoveObsoleteNodes(p, explodeOptions.tolerance);
   p->head.length = PolylineLength(p->nodeCount);
-  return reinterpret_cast<PolylineEntity*>(DLResize(&p->head, p->head.length));
+  EntityHeader* resized = DLResize(&p->head, p->head.length);
+  assert(resized != nullptr);
+  return reinterpret_cast<PolylineEntity*>(resized);
 }
 
-// Replaces the object by a polyline of n segments; the object is erased
-// and its copy reshaped in place.
+// Replaces the object by a polyline of n segments, a count CheckSegments
+// let through; the object is erased and its copy reshaped in place.
 void ReplaceBySegments(EntityHeader* object, int32_t segments) {
+  assert(segments >= 1 && segments <= kMaxSegments);
   EUndraw(object);
   EntityHeader* copy = DLClone(object);
-  PolylineEntity* p = reinterpret_cast<PolylineEntity*>(
-      DLResize(copy, SampledLength(static_cast<uint32_t>(segments))));
+  EntityHeader* resized =
+      DLResize(copy, SampledLength(static_cast<uint32_t>(segments)));
+  assert(resized != nullptr);
+  PolylineEntity* p = reinterpret_cast<PolylineEntity*>(resized);
   ShapePolyline(p, segments, (EClass(object) & kClassClosed) != 0);
   if (!SampleNodes(object, p, segments)) {
     GiveUp(object, p);

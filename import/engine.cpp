@@ -1,5 +1,6 @@
 #include "import/engine.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -328,6 +329,8 @@ bool CentreFromRadius(ImportRun& run, Point* centre) {
   if (count == 1) {
     *centre = found[0];
   } else if (count == 2) {
+    // The two may be one point once rounded to f32 (circles that barely
+    // cross, far from the origin): either index then names that point.
     bool ccw = run.motionMode == kCounterClockwise;
     *centre = found[ChooseArcCentre(lineTemplate.start, lineTemplate.end, found, ccw)];
   } else {
@@ -378,6 +381,7 @@ void AppendLineNumber(const ImportRun& run) {
   // At most 11 characters: far within the text buffer.
   static_assert(kInt32Chars < kTextCapacity, "a line number fits");
   int chars = wsprintfA(textRecord.text, kLineNumberFormat, run.lineNo);
+  assert(chars >= 1 && static_cast<size_t>(chars) <= kInt32Chars);
   textRecord.head.length = TextLength(static_cast<uint32_t>(chars));
   DLApnd(0, &textRecord.head);
   EDraw(&textRecord.head);

@@ -1,5 +1,7 @@
 #include "records/settings.h"
 
+#include <cassert>
+
 #include "records/requests.h"
 #include "shell/host.h"
 #include "shell/winapi.h"
@@ -74,7 +76,9 @@ void FormatSettingsKey() {
     settingsKey[0] = '\0';
     return;
   }
-  wsprintfA(settingsKey, kSettingsKeyFormat, hostKey, kProductFolder);
+  [[maybe_unused]] int written =
+      wsprintfA(settingsKey, kSettingsKeyFormat, hostKey, kProductFolder);
+  assert(written == keyLength);
 }
 
 void LoadSettings() {
