@@ -24,7 +24,9 @@ const char kRuleRowFormat[] = "%s, %s - %d";
 // The list starts empty; RefreshRuleList fills it.
 const char kNoItems[] = "\0";
 
-constexpr int32_t kCodeWidth = 5;
+// A code field takes the characters of a code, its 6 bytes less the NUL.
+constexpr int32_t kCodeWidth = static_cast<int32_t>(kCodeSize - 1);
+static_assert(kCodeWidth == 5, "a code of 5 characters");
 constexpr int32_t kColorWidth = 5;
 constexpr int32_t kDivisorWidth = 6;
 constexpr int32_t kRadiusWidth = 8;
@@ -46,6 +48,15 @@ CodeText CodeAsText(const Code code) {
   return out;
 }
 
+// A list row's buffer. The longest row: two codes of 6 characters (a
+// damaged one has no NUL within its bytes), the format's separators, a
+// colour of three digits and the NUL.
+constexpr size_t kRuleRowSize = 32;
+constexpr size_t kFormatFieldChars = sizeof("%s") - 1;
+static_assert(2 * kCodeSize + (sizeof(kRuleRowFormat) - 1 - 3 * kFormatFieldChars) +
+                      (sizeof("255") - 1) + 1 <= kRuleRowSize,
+              "the longest list row fits");
+
 // The colour is listed as the number the host gave, 0 to 255.
 void FormatRuleRow(const ColorRule& rule, char* out) {
   CodeText first = CodeAsText(rule.startCode1);
@@ -59,8 +70,7 @@ void FormatRuleRow(const ColorRule& rule, char* out) {
 void RefreshRuleList() {
   int32_t remembered = selectedRule;
   ClrLstStr(IDC_RULE_LIST);
-  // Two codes of at most 6 characters, the separators and three digits.
-  char row[32];
+  char row[kRuleRowSize];
   for (int32_t i = 0; i < RulesInUse(); ++i) {
     FormatRuleRow(importOptions.rules[i], row);
     AddLstStr(IDC_RULE_LIST, row);

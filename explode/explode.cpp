@@ -2,7 +2,9 @@
 // polyline of equal parameter steps, made from a copy of the object's own
 // record so that it keeps its colour, layer and line style; optionally
 // thins out the nodes that lie on straight runs.
+#include <cassert>
 #include <cstdint>
+#include <limits>
 
 #include "explode/explode.h"
 #include "explode/reduction.h"
@@ -20,12 +22,29 @@ const char* const explPrompt = kExplPromptText;
 
 constexpr uint32_t kExplDragMode = 6;
 
-// The largest record a polyline may have, and so the most segments:
-// 8 x 7493 + 50 = 59994 bytes, while 7494 would need 60002.
-constexpr uint32_t kMaxRecordLength = 60000;
-constexpr int32_t kMaxSegments = (kMaxRecordLength - 50) / 8;
+// The room for n segments: the polyline head and n + 1 nodes, the last of
+// which a closed object leaves empty.
+constexpr uint32_t SampledLength(uint32_t segments) {
+  return PolylineLength(segments + 1);
+}
+
+// The longest record EXPL writes, and so the most segments: n segments
+// take 50 + 8n bytes (the head, a node a segment and the one that ends the
+// last); 7493 need 59994 bytes, 7494 would need 60002.
+constexpr uint32_t kMaxExplodedRecordLength = 60000;
+constexpr int32_t kMaxSegments = static_cast<int32_t>(
+    (kMaxExplodedRecordLength - SampledLength(0)) / sizeof(Point));
+static_assert(SampledLength(0) == 50, "the head and one node: 50 bytes");
 static_assert(kMaxSegments == 7493, "7493 segments fit in 60000 bytes");
-static_assert(kMaxSegments + 1 <= UINT16_MAX, "nodeCount is a u16");
+static_assert(SampledLength(kMaxSegments) == 59994 &&
+                  SampledLength(kMaxSegments + 1) > kMaxExplodedRecordLength,
+              "the most segments that fit");
+static_assert(kMaxSegments + 1 <= kMaxPolylineNodes, "nodeCount is a u16");
+
+// The first quotient that no int32_t holds: 2^31.
+constexpr double kBeyondInt32 =
+    static_cast<double>(std::numeric_limits<int32_t>::max()) + 1.0;
+static_assert(kBeyondInt32 == 2147483648.0, "2^31");
 
 DataRequest explRequest = {
     kDataRequestLength, kInputSelection, 0, kRequestHostByte, nullptr,
@@ -35,12 +54,6 @@ DataRequest explRequest = {
 // What the settings make of an object: the number of segments, or why
 // there is none to build.
 enum SegmentsVerdict { kSegmentsFit, kSegmentsTooMany, kSegmentsNone };
-
-// The room for n segments: the polyline head and n + 1 nodes, the last of
-// which a closed object leaves empty.
-uint32_t SampledLength(int32_t segments) {
-  return 8 * static_cast<uint32_t>(segments) + 50;
-}
 
 SegmentsVerdict CheckSegments(int32_t segments) {
   if (segments < 1) return kSegmentsNone;
@@ -58,7 +71,7 @@ SegmentsVerdict SegmentsByLength(const EntityHeader* object,
   if (segmentLength <= 0.0f) return kSegmentsNone;
   double q = static_cast<double>(EInfoLength(object)) /
                  static_cast<double>(segmentLength) + 0.5;
-  if (!(q < 2147483648.0)) return kSegmentsTooMany;
+  if (!(q < kBeyondInt32)) return kSegmentsTooMany;
   if (q < 1.0) return kSegmentsNone;
   *segments = static_cast<int32_t>(q);
   return CheckSegments(*segments);
@@ -73,7 +86,7 @@ SegmentsVerdict CountSegments(const EntityHeader* object, int32_t* segments) {
 // Sets the polyline fields of the resized copy for n segments; a closed
 // object gets no node at its end, which would repeat its start.
 void ShapePolyline(PolylineEntity* p, int32_t segments, bool closed) {
-  p->head.length = SampledLength(segments);
+  p->head.length = SampledLength(static_cast<uint32_t>(segments));
   p->head.kind = kKindPolyline;
   p->nodeCount = static_cast<uint16_t>(segments + 1);
   p->polyOption1 = 0;
@@ -119,16 +132,21 @@ void GiveUp(EntityHeader* object, PolylineEntity* p) {
 PolylineEntity* ReduceNodes(PolylineEntity* p) {
   RemoveObsoleteNodes(p, explodeOptions.tolerance);
   p->head.length = PolylineLength(p->nodeCount);
-  return reinterpret_cast<PolylineEntity*>(DLResize(&p->head, p->head.length));
+  EntityHeader* resized = DLResize(&p->head, p->head.length);
+  assert(resized != nullptr);
+  return reinterpret_cast<PolylineEntity*>(resized);
 }
 
-// Replaces the object by a polyline of n segments; the object is erased
-// and its copy reshaped in place.
+// Replaces the object by a polyline of n segments, a count CheckSegments
+// let through; the object is erased and its copy reshaped in place.
 void ReplaceBySegments(EntityHeader* object, int32_t segments) {
+  assert(segments >= 1 && segments <= kMaxSegments);
   EUndraw(object);
   EntityHeader* copy = DLClone(object);
-  PolylineEntity* p = reinterpret_cast<PolylineEntity*>(
-      DLResize(copy, SampledLength(segments)));
+  EntityHeader* resized =
+      DLResize(copy, SampledLength(static_cast<uint32_t>(segments)));
+  assert(resized != nullptr);
+  PolylineEntity* p = reinterpret_cast<PolylineEntity*>(resized);
   ShapePolyline(p, segments, (EClass(object) & kClassClosed) != 0);
   if (!SampleNodes(object, p, segments)) {
     GiveUp(object, p);

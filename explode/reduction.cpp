@@ -1,5 +1,6 @@
 #include "explode/reduction.h"
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -42,6 +43,7 @@ int32_t StretchChord(const Point* nodes, int32_t anchor, int32_t count,
 }  // namespace
 
 void RemoveObsoleteNodes(PolylineEntity* polyline, float tolerance) {
+  assert(polyline->head.length >= PolylineLength(polyline->nodeCount));
   Point* nodes = polyline->nodes;
   int32_t count = polyline->nodeCount;
   for (int32_t anchor = 0; anchor < count - 2; ++anchor) {

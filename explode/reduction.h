@@ -15,5 +15,6 @@
 // always stay, and no chord spans the closing segment of a closed polyline.
 // A straight run of m nodes costs about m * m / 2 distance tests.
 //
-// The caller guarantees that the record holds `nodeCount` nodes.
+// The caller guarantees that the record holds `nodeCount` nodes: its
+// `length` is at least PolylineLength(nodeCount).
 void RemoveObsoleteNodes(PolylineEntity* polyline, float tolerance);

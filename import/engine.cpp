@@ -1,5 +1,6 @@
 #include "import/engine.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -39,6 +40,9 @@ namespace {
 const char kRadiusTooSmall[] = "Radius too small in line %d";
 const char kContinueImport[] = "Error on line %d\n\nContinue import?";
 const char kLineNumberFormat[] = "%d";
+// The most characters "%d" makes of a 32-bit number.
+constexpr size_t kInt32Chars = sizeof("-2147483648") - 1;
+static_assert(kInt32Chars == 11, "a sign and ten digits");
 
 // fgets reads at most 249 characters and the NUL: a longer line comes in
 // pieces of 249, each handled as a line of its own.
@@ -88,7 +92,8 @@ float DistanceOf(Point a, Point b) { return Dist2P(a.x, a.y, b.x, b.y); }
 
 // messageText holds the longest of these with any 32-bit number.
 void FormatMessage(const char* format, int32_t lineNo) {
-  static_assert(sizeof(kContinueImport) + 11 <= kMessageTextSize, "fits");
+  static_assert(sizeof(kContinueImport) + kInt32Chars <= kMessageTextSize, "fits");
+  static_assert(sizeof(kRadiusTooSmall) <= sizeof(kContinueImport), "the longest");
   wsprintfA(messageText, format, lineNo);
 }
 
@@ -324,6 +329,8 @@ bool CentreFromRadius(ImportRun& run, Point* centre) {
   if (count == 1) {
     *centre = found[0];
   } else if (count == 2) {
+    // The two may be one point once rounded to f32 (circles that barely
+    // cross, far from the origin): either index then names that point.
     bool ccw = run.motionMode == kCounterClockwise;
     *centre = found[ChooseArcCentre(lineTemplate.start, lineTemplate.end, found, ccw)];
   } else {
@@ -372,7 +379,9 @@ void AppendLineNumber(const ImportRun& run) {
   textRecord.textSetting7 = 0;
   textRecord.justification = kJustifyBaseline;
   // At most 11 characters: far within the text buffer.
+  static_assert(kInt32Chars < kTextCapacity, "a line number fits");
   int chars = wsprintfA(textRecord.text, kLineNumberFormat, run.lineNo);
+  assert(chars >= 1 && static_cast<size_t>(chars) <= kInt32Chars);
   textRecord.head.length = TextLength(static_cast<uint32_t>(chars));
   DLApnd(0, &textRecord.head);
   EDraw(&textRecord.head);

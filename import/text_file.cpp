@@ -68,9 +68,11 @@ int NextChar(TextFile* file) {
 // how many it copied. Sixteen at a time: a line is a few dozen characters,
 // too short for a search and a copy of their own to pay.
 size_t CopyBeforeLineFeed(char* out, const char* in, size_t n) {
+  constexpr size_t kChunk = sizeof(__m128i);
+  static_assert(kChunk == 16, "sixteen characters a chunk");
   const __m128i lineFeed = _mm_set1_epi8('\n');
   size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
+  for (; i + kChunk <= n; i += kChunk) {
     __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), chunk);
     unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lineFeed)));

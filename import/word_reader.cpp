@@ -53,7 +53,7 @@ FractionTable MakeFractionTable(const FractionSteps& steps) {
   FractionTable table;
   for (int b = 0; b < kBinades; ++b) {
     double low = std::ldexp(1.0, kLowestBinade + b);      // v with v / u even
-    double odd = low + std::ldexp(1.0, kLowestBinade + b - 23);  // v / u odd
+    double odd = low + std::ldexp(1.0, kLowestBinade + b - kFractionBits);  // v / u odd
     for (int i = 0; i < kTableDigits; ++i) {
       for (int d = 0; d < 10; ++d) {
         double added = d * static_cast<double>(steps.step[i]);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "import/word_reader.h"
 #include "records/settings.h"
@@ -20,6 +21,14 @@ constexpr int kKeptSteps = 16;
 struct FractionSteps {
   float step[kKeptSteps];
 };
+
+// An f32 as its bits: the fraction in the low 23, the biased exponent
+// above it.
+constexpr int kFractionBits = std::numeric_limits<float>::digits - 1;
+constexpr int kExponentBias = std::numeric_limits<float>::max_exponent - 1;
+constexpr uint32_t kExponentMask = 0xFFu << kFractionBits;
+static_assert(kFractionBits == 23 && kExponentBias == 127, "IEEE binary32");
+static_assert(kExponentMask == 0x7F800000u, "the exponent's bits");
 
 // The sums of the fraction digits without the rounding at every digit. For
 // a value v in the binade [2^e, 2^(e+1)), where f32 values lie u = 2^(e-23)
@@ -69,20 +78,31 @@ inline int32_t ReadDigits(const char*& cursor) {
 inline int BinadeOf(float value) {
   uint32_t bits;
   memcpy(&bits, &value, sizeof bits);
-  return static_cast<int>(bits >> 23) - 127;
+  return static_cast<int>(bits >> kFractionBits) - kExponentBias;
 }
 
 inline float BinadeFloor(float value) {
   uint32_t bits;
   memcpy(&bits, &value, sizeof bits);
-  bits &= 0x7F800000u;
+  bits &= kExponentMask;
   float floor;
   memcpy(&floor, &bits, sizeof floor);
   return floor;
 }
 
-constexpr float kTableLow = 0x1p-24f;
-constexpr float kTableHigh = 0x1p24f;
+// 2^e, exactly: every power of two of the binades is a normal f32.
+constexpr float PowerOfTwo(int e) {
+  float v = 1.0f;
+  for (; e > 0; --e) v *= 2.0f;
+  for (; e < 0; ++e) v *= 0.5f;
+  return v;
+}
+
+// The values the table serves: from its lowest binade up to the end of its
+// highest.
+constexpr float kTableLow = PowerOfTwo(kLowestBinade);
+constexpr float kTableHigh = PowerOfTwo(kHighestBinade + 1);
+static_assert(kTableLow == 0x1p-24f && kTableHigh == 0x1p24f, "2^-24 to 2^24");
 
 // The fraction digits from step `index` on, at `at`, added to `value` by
 // the table. True, with the value and the cursor past the digits, when the

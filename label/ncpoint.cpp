@@ -132,6 +132,7 @@ void FixLabelText(Point* p) {
   if (QKeyCtrl() != 0) SnapToClosestPoint(p);
   labelX = p->x;
   labelY = p->y;
+  static_assert(sizeof(textRecord.text) >= kFormStOutSize, "FormSt's text fits");
   FormSt(&labelFormat, textRecord.text);
   textRecord.head.length = TextLength(LabelLength());
   DLScan(0, PrefixTextsAtPoint, kScanDrawing, p, 0);

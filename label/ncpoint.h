@@ -12,6 +12,7 @@
 #include "shell/callconv.h"
 
 constexpr uint16_t kLeaderMaxNodes = 9;
+constexpr uint32_t kLeaderBufferSize = 128;
 
 #pragma pack(push, 1)
 
@@ -38,9 +39,10 @@ struct LeaderRecord {
   uint8_t closedFlag;
   uint8_t polyOption3;
   Point nodes[kLeaderMaxNodes];
-  uint8_t spare[14];
+  uint8_t spare[kLeaderBufferSize - PolylineLength(kLeaderMaxNodes)];
 };
-static_assert(sizeof(LeaderRecord) == 128, "the leader buffer is 128 bytes");
+static_assert(sizeof(LeaderRecord) == kLeaderBufferSize, "the leader buffer is 128 bytes");
+static_assert(sizeof(LeaderRecord::spare) == 14, "14 spare bytes");
 static_assert(offsetof(LeaderRecord, spanCount) ==
                   offsetof(PolylineEntity, spanCount), "spanCount at 34");
 static_assert(offsetof(LeaderRecord, nodeCount) ==

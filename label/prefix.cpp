@@ -3,6 +3,7 @@
 // the label, "TEXT: LABEL", in the order the scan finds them.
 #include "label/ncpoint.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "records/text_record.h"
@@ -17,8 +18,10 @@ constexpr uint32_t kLabelMaxChars = kTextCapacity - 1;
 const char kPrefixSeparator[] = ": ";
 
 // Characters of the text in `record` up to its NUL, counting no byte past
-// the record's own length: a stored text may lack a NUL within it.
+// the record's own length: a stored text may lack a NUL within it. The
+// caller guarantees that the record holds the text's head.
 uint32_t StoredTextLength(const TextEntity* record) {
+  assert(RecordHolds(&record->head, kTextHeadLength));
   uint32_t room = record->head.length - kTextHeadLength;
   const void* nul = memchr(record->text, '\0', room);
   return nul ? static_cast<uint32_t>(static_cast<const char*>(nul) - record->text)
@@ -31,8 +34,10 @@ uint32_t LabelChars() {
              : kLabelMaxChars;
 }
 
-// Appends at most `count` characters at *at, never past kLabelMaxChars.
+// Appends at most `count` characters at *at, never past kLabelMaxChars;
+// the caller guarantees that *at is not past it already.
 void AppendBounded(char* out, uint32_t* at, const char* from, uint32_t count) {
+  assert(*at <= kLabelMaxChars);
   uint32_t room = kLabelMaxChars - *at;
   uint32_t n = count < room ? count : room;
   memcpy(out + *at, from, n);

@@ -60,7 +60,7 @@ static_assert(offsetof(DataRequest, prompt) == 17, "prompt at 17");
 static_assert(offsetof(DataRequest, dragMode) == 21, "dragMode at 21");
 static_assert(offsetof(DataRequest, completion) == 25, "completion at 25");
 
-constexpr uint32_t kDataRequestLength = 49;
+constexpr uint32_t kDataRequestLength = sizeof(DataRequest);
 constexpr uint8_t kRequestHostByte = 2;
 
 // RegValueRequest, 32 bytes, handed to RMGetValue and RMSetValue:

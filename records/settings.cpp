@@ -1,5 +1,7 @@
 #include "records/settings.h"
 
+#include <cassert>
+
 #include "records/requests.h"
 #include "shell/host.h"
 #include "shell/winapi.h"
@@ -31,8 +33,12 @@ constexpr int32_t kHostKeyResource = 3053;
 const char kSettingsKeyFormat[] = "%s\\XP\\Varnik\\%s\\";
 const char kProductFolder[] = "Pelto32 (Drafton)";
 // What the format adds around the host's path: "\XP\Varnik\" and the
-// closing backslash, besides the product folder.
-constexpr int kKeyDecorationLength = 12;
+// closing backslash, besides the product folder. Each "%s" gives way to
+// the text it stands for.
+constexpr int kKeyDecorationLength =
+    static_cast<int>((sizeof(kSettingsKeyFormat) - 1) - 2 * (sizeof("%s") - 1));
+static_assert(kKeyDecorationLength == 12, "\\XP\\Varnik\\ and \\");
+constexpr int kProductFolderLength = static_cast<int>(sizeof(kProductFolder) - 1);
 
 RegValueRequest optionsRequest = {
     kHkeyCurrentUser, settingsKey, "Options", &importOptions,
@@ -65,13 +71,14 @@ void WriteValue(RegValueRequest* request) {
 void FormatSettingsKey() {
   const char* hostKey = RscAdr(kHostKeyResource);
   int hostLength = hostKey ? lstrlenA(hostKey) : -1;
-  int keyLength = hostLength + kKeyDecorationLength +
-                  static_cast<int>(sizeof(kProductFolder) - 1);
+  int keyLength = hostLength + kKeyDecorationLength + kProductFolderLength;
   if (hostLength < 0 || keyLength + 1 > static_cast<int>(kSettingsKeySize)) {
     settingsKey[0] = '\0';
     return;
   }
-  wsprintfA(settingsKey, kSettingsKeyFormat, hostKey, kProductFolder);
+  [[maybe_unused]] int written =
+      wsprintfA(settingsKey, kSettingsKeyFormat, hostKey, kProductFolder);
+  assert(written == keyLength);
 }
 
 void LoadSettings() {

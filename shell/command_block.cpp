@@ -6,15 +6,27 @@
 namespace {
 
 // The command names, each NUL-terminated; an empty name ends the list.
-const char commandNames[] = "ISO\0ISOM\0NCPOINT\0ISOOPT\0EXPL\0EXPLOPT\0";
+constexpr char commandNames[] = "ISO\0ISOM\0NCPOINT\0ISOOPT\0EXPL\0EXPLOPT\0";
 
-const CommandHandler commandHandlers[8] = {
+// The names before the empty one.
+constexpr size_t CountNames(const char* names) {
+  size_t count = 0;
+  for (; *names != '\0'; ++count) {
+    while (*names != '\0') ++names;
+    ++names;
+  }
+  return count;
+}
+
+const CommandHandler commandHandlers[] = {
     ShowModuleInfo, IsoCmd, IsomCmd,    NcPointCmd,
     IsoOptCmd,      ExplCmd, ExplOptCmd, nullptr,
 };
+static_assert(sizeof(commandHandlers) / sizeof(commandHandlers[0]) ==
+                  1 + CountNames(commandNames) + 1,
+              "the information entry, a handler a name, then null");
 
 constexpr uint32_t kHostWord = 0xF000;
-constexpr uint32_t kMinHostVersion = 603;
 
 // 1 until the first event 12 has loaded the settings; never set again.
 uint8_t firstEventPending = 1;

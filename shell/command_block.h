@@ -56,6 +56,21 @@ static_assert(offsetof(CommandBlock, hostWindow) == 48, "hostWindow at 48");
 
 #pragma pack(pop)
 
+// The oldest host the module runs on: as the information entry prints it,
+// and in hundredths as the command block tells the host.
+#define XP_MIN_HOST_VERSION_TEXT "6.03"
+
+// The hundredths of a version written "M.mm".
+constexpr uint32_t VersionHundredths(const char* text) {
+  uint32_t whole = 0;
+  while (*text != '.') whole = whole * 10 + static_cast<uint32_t>(*text++ - '0');
+  return whole * 100 + static_cast<uint32_t>(text[1] - '0') * 10 +
+         static_cast<uint32_t>(text[2] - '0');
+}
+
+constexpr uint32_t kMinHostVersion = VersionHundredths(XP_MIN_HOST_VERSION_TEXT);
+static_assert(kMinHostVersion == 603, "host 6.03 or later");
+
 extern CommandBlock commandBlock;
 
 // The library entry: reason 1 attaches (stores the instance, registers),

@@ -100,7 +100,8 @@ XPHOST int32_t XPCALL RMGetValue(RegValueRequest* request);
 XPHOST int32_t XPCALL RMSetValue(RegValueRequest* request);
 // The host's text resource `id`; 3053 is the host's registry key path.
 XPHOST const char* XPCALL RscAdr(int32_t id);
-// Writes the formatted, NUL-terminated text into `out`.
+// Writes the formatted, NUL-terminated text into `out`: at most
+// kFormStOutSize (1024) bytes, 1023 characters and the NUL.
 XPHOST void XPCALL FormSt(const FormatSpec* spec, char* out);
 // 1 while Shift is held, else 0.
 XPHOST uint8_t XPCALL QKeyShift(void);
@@ -116,13 +117,19 @@ XPHOST void XPCALL NewCsrOrg(float x, float y);
 // Appends a copy of the record; returns the copy, never null.
 XPHOST EntityHeader* XPCALL DLApnd(int32_t zero, const EntityHeader* record);
 // Calls `callback` for each entity that `mask` selects (kScan*), with
-// `userData` as its third argument, while it returns 0.
+// `userData` as its third argument, while it returns 0. The callback may
+// clone the entity it is given, resize and delete the records it appended,
+// and take back the entity's erasure (as EXPL does): the scan goes on with
+// the next entity that stood in the drawing when it began, visiting each of
+// them once and none of the records appended meanwhile.
 XPHOST int32_t XPCALL DLScan(int32_t zero1, ScanCallback callback,
                              uint32_t mask, void* userData, int32_t zero2);
-// Erases the entity and appends a copy of it; returns the copy.
+// Erases the entity and appends a copy of it; returns the copy. The erased
+// entity stays where it is: it may still be read, drawn and unerased.
 XPHOST EntityHeader* XPCALL DLClone(EntityHeader* entity);
-// Returns the stored record at the new length, contents kept up to the
-// smaller length; the old address is no longer valid.
+// Returns the record's new address, never null: the stored record at the
+// new length, contents kept up to the smaller length. The old address must
+// not be used again.
 XPHOST EntityHeader* XPCALL DLResize(EntityHeader* record, uint32_t length);
 // Removes a stored record.
 XPHOST void XPCALL DLDelete(EntityHeader* record);
@@ -160,6 +167,7 @@ XPHOST float XPCALL Dist2P(float x1, float y1, float x2, float y2);
 // Distance of the point from the line; a signed result counts by its size.
 XPHOST float XPCALL DistP2L(float x, float y, const Line2* line);
 // Intersections of two circles, written into `out`; their number 0, 1 or 2.
+// Two may be one point once rounded to f32.
 XPHOST int32_t XPCALL IntCC2(const Circle2* c1, const Circle2* c2, Point* out);
 // The angle brought into one full turn, not negative.
 XPHOST float XPCALL ANorm(float angle);
@@ -182,3 +190,4 @@ enum : uint32_t {
   kGridOrtho = 0x08,       // UpdGrid
 };
 constexpr int32_t kAnswerYes = 6;
+constexpr uint32_t kFormStOutSize = 1024;  // FormSt, the NUL included

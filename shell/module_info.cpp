@@ -9,7 +9,7 @@ const char infoLines[] =
     "NC import and drawing tools, (c) 2026 the XP module authors\0"
     " \0"
     "Iso commands version 2.01b:\0"
-    "Requires Sketchra or Drafton version 6.03 or higher\0"
+    "Requires Sketchra or Drafton version " XP_MIN_HOST_VERSION_TEXT " or higher\0"
     " \0"
     "ISO - Import ISO file (milling machine)\0"
     "ISOM - Import ISO file (milling machine) - macro version\0"
