@@ -7,10 +7,12 @@
 #include <cstdint>
 
 #include "records/entities.h"
+#include "records/requests.h"
 
-// The path of the program file: at most 255 characters and the NUL. Filled
-// by ISO and ISOM; kept from one command to the next.
-constexpr size_t kIsoFileNameSize = 256;
+// The path of the program file: at most 255 characters and the NUL, as the
+// file dialog's buffer. Filled by ISO and ISOM; kept from one command to the
+// next.
+constexpr size_t kIsoFileNameSize = kOpenFilePathBytes;
 extern char isoFileName[kIsoFileNameSize];
 
 // Makes `path` (a text within the `size` bytes at `path`) the program's

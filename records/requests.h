@@ -133,6 +133,8 @@ struct OpenFileRequest {
   const char* actionText;
 };
 static_assert(sizeof(OpenFileRequest) == 32, "OpenFileRequest is 32 bytes");
+// The path buffer: a path of at most 255 characters and its NUL.
+constexpr uint32_t kOpenFilePathBytes = 256;
 
 // The fields of the host's drawing header that the module reads:
 //   OFF SIZE FIELD                 GOES TO

@@ -6,32 +6,14 @@
 #include "shell/host.h"
 #include "shell/winapi.h"
 
-ImportOptions importOptions = {
-    /*reserved*/ 1,
-    /*flags*/ kFlagLineNumbers | kFlagRelativeIJ,
-    /*divisor*/ 1000,
-    /*ruleCount*/ 0,
-    /*rules*/ {},
-    /*dotCodes*/ {},
-    /*dotRadius*/ {0.0f, 0.0f},
-    /*dotColor*/ {0, 0},
-};
-
-ExplodeOptions explodeOptions = {
-    /*segmentCount*/ 10,
-    /*explodeBy*/ 1,
-    /*removeObsoleteNodes*/ 1,
-    /*segmentLength*/ 0.2f,
-    /*tolerance*/ 0.05f,
-};
+ImportOptions importOptions = kDefaultImportOptions;
+ExplodeOptions explodeOptions = kDefaultExplodeOptions;
 
 char settingsKey[kSettingsKeySize];
 
 namespace {
 
 constexpr int32_t kHostKeyResource = 3053;
-const char kSettingsKeyFormat[] = "%s\\XP\\Varnik\\%s\\";
-const char kProductFolder[] = "Pelto32 (Drafton)";
 // What the format adds around the host's path: "\XP\Varnik\" and the
 // closing backslash, besides the product folder. Each "%s" gives way to
 // the text it stands for.
@@ -41,12 +23,12 @@ static_assert(kKeyDecorationLength == 12, "\\XP\\Varnik\\ and \\");
 constexpr int kProductFolderLength = static_cast<int>(sizeof(kProductFolder) - 1);
 
 RegValueRequest optionsRequest = {
-    kHkeyCurrentUser, settingsKey, "Options", &importOptions,
+    kHkeyCurrentUser, settingsKey, kImportOptionsValue, &importOptions,
     sizeof(ImportOptions), kRegBinary, 0, 0,
 };
 
 RegValueRequest explOptRequest = {
-    kHkeyCurrentUser, settingsKey, "ExplOpt", &explodeOptions,
+    kHkeyCurrentUser, settingsKey, kExplodeOptionsValue, &explodeOptions,
     sizeof(ExplodeOptions), kRegBinary, 0, 0,
 };
 

@@ -101,6 +101,33 @@ static_assert(sizeof(ExplodeOptions) == 20, "ExplodeOptions is 20 bytes");
 
 #pragma pack(pop)
 
+// The built-in defaults: line numbers on, I and J relative, divisor 1000, no
+// rules; explode by segment length 0.2 with node removal at 0.05.
+constexpr ImportOptions kDefaultImportOptions = {
+    /*reserved*/ 1,
+    /*flags*/ kFlagLineNumbers | kFlagRelativeIJ,
+    /*divisor*/ 1000,
+    /*ruleCount*/ 0,
+    /*rules*/ {},
+    /*dotCodes*/ {},
+    /*dotRadius*/ {0.0f, 0.0f},
+    /*dotColor*/ {0, 0},
+};
+constexpr ExplodeOptions kDefaultExplodeOptions = {
+    /*segmentCount*/ 10,
+    /*explodeBy*/ 1,
+    /*removeObsoleteNodes*/ 1,
+    /*segmentLength*/ 0.2f,
+    /*tolerance*/ 0.05f,
+};
+
+// Where both values are stored: the host's key path, then
+// "\XP\Varnik\<product folder>\", below HKEY_CURRENT_USER.
+constexpr char kSettingsKeyFormat[] = "%s\\XP\\Varnik\\%s\\";
+constexpr char kProductFolder[] = "Pelto32 (Drafton)";
+constexpr char kImportOptionsValue[] = "Options";
+constexpr char kExplodeOptionsValue[] = "ExplOpt";
+
 extern ImportOptions importOptions;
 extern ExplodeOptions explodeOptions;
 

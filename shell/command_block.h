@@ -56,6 +56,9 @@ static_assert(offsetof(CommandBlock, hostWindow) == 48, "hostWindow at 48");
 
 #pragma pack(pop)
 
+// The version of the module's commands, as the information entry prints it.
+#define XP_MODULE_VERSION_TEXT "2.01b"
+
 // The oldest host the module runs on: as the information entry prints it,
 // and in hundredths as the command block tells the host.
 #define XP_MIN_HOST_VERSION_TEXT "6.03"

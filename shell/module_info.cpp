@@ -8,7 +8,7 @@ const char infoLines[] =
     "Sketchra/Drafton XP\0"
     "NC import and drawing tools, (c) 2026 the XP module authors\0"
     " \0"
-    "Iso commands version 2.01b:\0"
+    "Iso commands version " XP_MODULE_VERSION_TEXT ":\0"
     "Requires Sketchra or Drafton version " XP_MIN_HOST_VERSION_TEXT " or higher\0"
     " \0"
     "ISO - Import ISO file (milling machine)\0"

@@ -8,8 +8,9 @@
 #   NAME.reg           the registry at start (a copy is used, never the file)
 #   NAME.reg.expected  the registry file as the runner must leave it
 #   NAME.args          further runner arguments, one a line, before the session
-# The runner's exit status must be 1 when the expected transcript ends in an
-# error line, else 0.
+#   NAME.status        the runner's exit status, where it is neither 0 nor 1
+# Else the runner's exit status must be 1 when the expected transcript ends
+# in an error line, and 0 when it doesn't.
 set -u
 runner=$1
 session=$2
@@ -43,6 +44,7 @@ if ! diff -u "$name.expected" "$work/transcript"; then
 fi
 want=0
 tail -n 1 "$name.expected" | grep -q '^error:' && want=1
+[ -f "$name.status" ] && want=$(cat "$name.status")
 if [ "$status" -ne "$want" ]; then
   echo "exit status $status, expected $want"
   fail=1

@@ -3,6 +3,8 @@
 #if defined(_WIN32)
 #include <windows.h>
 
+#include <cstdio>
+
 #include "host/base/transcript.h"
 #endif
 
@@ -23,8 +25,10 @@ std::string ErrorText(int line, const std::string& message) {
 [[noreturn]] void SessionErrorAtLine(int line, const std::string& message) {
 #if defined(_WIN32)
   // Unwinding from the runner through the DLL's frames is not safe with two
-  // static runtimes: end the process here, with the same transcript.
+  // static runtimes: end the process here, with the same transcript (or on
+  // standard error, when the transcript is kept hidden).
   Say(ErrorText(line, message));
+  if (TranscriptHidden()) fprintf(stderr, "xphost: %s\n", ErrorText(line, message).c_str());
   MuteTranscript();
   FlushTranscript();
   ExitProcess(1);

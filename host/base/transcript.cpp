@@ -13,6 +13,7 @@ struct Transcript {
   std::string buffer;
   std::string* capture = nullptr;
   bool muted = false;
+  bool hidden = false;
 };
 
 Transcript transcript;
@@ -29,7 +30,7 @@ void WriteBuffer() {
 }  // namespace
 
 void Say(const std::string& line) {
-  if (transcript.muted) return;
+  if (transcript.muted || (transcript.hidden && !transcript.capture)) return;
   std::string* out = transcript.capture ? transcript.capture : &transcript.buffer;
   out->append(line);
   out->push_back('\n');
@@ -47,3 +48,6 @@ void CaptureTranscript(std::string* sink) {
 
 void MuteTranscript() { transcript.muted = true; }
 void UnmuteTranscript() { transcript.muted = false; }
+
+void HideTranscript(bool hidden) { transcript.hidden = hidden; }
+bool TranscriptHidden() { return transcript.hidden; }

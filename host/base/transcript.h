@@ -15,3 +15,8 @@ void CaptureTranscript(std::string* sink);
 // the host says while it shuts down (the module's withdrawal) is dropped.
 void MuteTranscript();
 void UnmuteTranscript();
+
+// The converter keeps the transcript to itself unless asked for it: while
+// hidden, what is said reaches no one (a capture still receives it).
+void HideTranscript(bool hidden);
+bool TranscriptHidden();

@@ -20,6 +20,11 @@ void SetCurrentLayer(int16_t layer);
 void SetCurrentStyle(uint16_t style);
 // The drawing's number of decimals (default 3), in the drawing header.
 void SetDecimals(uint8_t decimals);
+// The drawing's current text height (default 2.5), in the drawing header:
+// the height of the texts the operator and NCPOINT add.
+void SetTextHeight(float height);
+// Gives every live text from `firstId` on this height.
+void ResizeTexts(uint32_t firstId, float height);
 void SetLayerFrozen(int16_t layer, bool frozen);
 // While on, every EDraw, EUndraw and DLine2 is said in the transcript.
 void SetTrace(bool on);
@@ -66,6 +71,11 @@ EntityHeader* DrawingRecord(uint32_t id);
 
 // ---- Figures for benchmarks ------------------------------------------------
 
+// Live entities by kind.
+struct EntityCounts {
+  uint32_t points = 0, lines = 0, arcs = 0, circles = 0, texts = 0, polylines = 0, others = 0;
+};
+EntityCounts CountEntities();
 // Live entities, and the bytes of their records (their `length`s).
 uint32_t LiveEntityCount();
 uint64_t LiveRecordBytes();

@@ -7,6 +7,7 @@
 #include "host/base/error.h"
 #include "host/drawing/drawing.h"
 #include "host/drawing/store.h"
+#include "host/drawing/visit.h"
 
 namespace {
 
@@ -35,6 +36,17 @@ void SetCurrentLayer(int16_t layer) { CurrentSettings().layer = layer; }
 void SetCurrentStyle(uint16_t style) { CurrentSettings().lineStyle = style; }
 void SetDecimals(uint8_t decimals) { HeaderBlock()->numberDecimals = decimals; }
 void SetTrace(bool on) { CurrentSettings().trace = on; }
+void SetTextHeight(float height) { HeaderBlock()->currentTextSetting3 = height; }
+
+void ResizeTexts(uint32_t firstId, float height) {
+  std::vector<IndexEntry>& index = DrawingIndex();
+  for (size_t i = PositionAtOrAfter(firstId, 0); i < index.size(); ++i) {
+    IndexEntry& entry = index[i];
+    if (!entry.Live() || !HoldsGeometry(entry.record, ReadableBytes(entry))) continue;
+    if (entry.record->kind != kKindText) continue;
+    reinterpret_cast<TextEntity*>(entry.record)->textSetting3 = height;
+  }
+}
 
 uint32_t AddEntity(const EntityHeader* record) {
   uint32_t length = record->length;
@@ -146,6 +158,22 @@ EntityHeader* DrawingRecord(uint32_t id) {
   size_t position = PositionAtOrAfter(id, index.size());
   if (position >= index.size() || index[position].id != id) return nullptr;
   return index[position].record;
+}
+
+EntityCounts CountEntities() {
+  EntityCounts counts;
+  for (const IndexEntry& entry : DrawingIndex()) {
+    if (!entry.Live()) continue;
+    VisitRecord(entry.record, ReadableBytes(entry),
+                Overloaded{[&](const PointEntity&) { ++counts.points; },
+                           [&](const LineEntity&) { ++counts.lines; },
+                           [&](const ArcEntity&) { ++counts.arcs; },
+                           [&](const CircleEntity&) { ++counts.circles; },
+                           [&](const TextView&) { ++counts.texts; },
+                           [&](const PolylineView&) { ++counts.polylines; },
+                           [&](const OtherRecord&) { ++counts.others; }});
+  }
+  return counts;
 }
 
 uint32_t LiveEntityCount() {

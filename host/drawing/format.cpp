@@ -9,8 +9,8 @@
 namespace {
 
 constexpr int kMaxDecimals = 20;
-// FormSt writes at most 1024 bytes: this many characters, then the NUL.
-constexpr size_t kFormatLimit = 1023;
+// FormSt writes at most this many characters, then the NUL.
+constexpr size_t kFormatLimit = kFormStOutSize - 1;
 constexpr int kMaxSlots = 99;
 
 // The slots of a format: they end where a null value pointer stands.

@@ -8,6 +8,10 @@
 // message when the file can't be written or the ending is unknown.
 bool SaveDrawing(const std::string& path, std::string* error);
 
+// Whether `save` can write a file of that name, by its ending and what this
+// runner writes; false with the reason.
+bool CanSaveAs(const std::string& path, std::string* why);
+
 // `open`: appends the model space of a DXF drawing. False, with a message
 // and the drawing unchanged, when the file can't be read.
 bool OpenDxf(const std::string& path, std::string* error);
@@ -17,3 +21,5 @@ bool OpenDxf(const std::string& path, std::string* error);
 bool SaveDxf(const std::string& path, std::string* error);
 bool SaveSvg(const std::string& path, std::string* error);
 bool SavePng(const std::string& path, std::string* error);
+// Whether this runner writes SVG and PNG pictures.
+bool PicturesSupported();

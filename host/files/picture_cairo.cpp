@@ -246,3 +246,5 @@ bool SaveSvg(const std::string& path, std::string* error) {
     return cairo_surface_status(s);
   });
 }
+
+bool PicturesSupported() { return true; }

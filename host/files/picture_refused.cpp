@@ -15,3 +15,5 @@ bool Refuse(const std::string& what, std::string* error) {
 bool SaveSvg(const std::string&, std::string* error) { return Refuse("saving .svg", error); }
 
 bool SavePng(const std::string&, std::string* error) { return Refuse("saving .png", error); }
+
+bool PicturesSupported() { return false; }

@@ -29,6 +29,17 @@ bool SaveText(const std::string& path, std::string* error) {
 
 }  // namespace
 
+bool CanSaveAs(const std::string& path, std::string* why) {
+  bool picture = EndsWithNoCase(path, ".svg") || EndsWithNoCase(path, ".png");
+  if (picture && !PicturesSupported()) {
+    *why = "this runner saves .txt and .dxf, not .svg or .png";
+    return false;
+  }
+  if (picture || EndsWithNoCase(path, ".txt") || EndsWithNoCase(path, ".dxf")) return true;
+  *why = "unknown file type (use .txt, .dxf, .svg or .png)";
+  return false;
+}
+
 bool SaveDrawing(const std::string& path, std::string* error) {
   if (EndsWithNoCase(path, ".txt")) return SaveText(path, error);
   if (EndsWithNoCase(path, ".dxf")) return SaveDxf(path, error);

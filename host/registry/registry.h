@@ -29,3 +29,4 @@ bool SaveRegistryFile(const std::string& path, std::string* error);
 void ResetRegistry();
 // The host key path that RscAdr gives the module.
 void SetHostKey(const std::string& path);
+std::string HostKey();

@@ -72,6 +72,7 @@ XPHOST int32_t XPCALL RMSetValue(RegValueRequest* request) {
 }
 
 void SetHostKey(const std::string& path) { services.hostKey = path; }
+std::string HostKey() { return services.hostKey; }
 
 void ResetRegistry() {
   StoreClear();

@@ -2,6 +2,7 @@
 // the drawing, the registry and print them.
 #include "host/session/lines.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "host/base/error.h"
@@ -29,16 +30,24 @@ bool ReadFloats(const SessionLine& line, size_t first, size_t count, float* out)
   return true;
 }
 
+// A text height: finite and above 0.
+bool ReadTextHeight(const Word& word, float* height) {
+  return ReadFloat(word, height) && std::isfinite(*height) && *height > 0;
+}
+
 bool RunCurrentLine(const SessionLine& line) {
   if (Count(line) != 3) return false;
   const Word& what = line.words[1];
   int64_t v = 0;
+  float height = 0;
   if (Is(what, "color") && ReadInteger(line.words[2], 0, 255, &v)) {
     SetCurrentColor(static_cast<uint8_t>(v));
   } else if (Is(what, "layer") && ReadInteger(line.words[2], -32768, 32767, &v)) {
     SetCurrentLayer(static_cast<int16_t>(v));
   } else if (Is(what, "style") && ReadInteger(line.words[2], 0, 65535, &v)) {
     SetCurrentStyle(static_cast<uint16_t>(v));
+  } else if (Is(what, "height") && ReadTextHeight(line.words[2], &height)) {
+    SetTextHeight(height);
   } else {
     return false;
   }
@@ -168,7 +177,7 @@ constexpr uint8_t kAnywhere = kAtTop | kInDialog;
 const LineKind kLineKinds[] = {
     {"event", RunEventLine, kAtTop, "event CODE"},
     {"hostkey", RunHostkeyLine, kAtTop, "hostkey TEXT"},
-    {"current", RunCurrentLine, kAtTop, "current color N | current layer N | current style N"},
+    {"current", RunCurrentLine, kAtTop, "current color N | current layer N | current style N | current height H"},
     {"decimals", RunDecimalsLine, kAtTop, "decimals N"},
     {"freeze", RunFreezeLine, kAtTop, "freeze LAYER"},
     {"thaw", RunThawLine, kAtTop, "thaw LAYER"},

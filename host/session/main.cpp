@@ -1,8 +1,7 @@
-// xphost: the stand-in host's runner. Attaches the module, replays the
-// sessions given, prints the transcript and exits 0, 1 after a session
-// error, 2 on bad usage.
+// xphost: the stand-in host's runner. Replays the sessions given (exit 0, 1
+// after a session error) or, with --import, converts an NC program (see
+// convert.h); 2 on bad usage.
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -13,8 +12,9 @@
 #include "host/base/transcript.h"
 #include "host/files/files.h"
 #include "host/registry/registry.h"
+#include "host/session/convert.h"
+#include "host/session/options.h"
 #include "host/session/runner.h"
-#include "host/session/words.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -23,48 +23,10 @@
 
 namespace {
 
-const char kUsage[] =
-    "usage: xphost [--registry FILE.reg] [--out FILE.{dxf,svg,png,txt}] SESSION [SESSION ...]\n"
-    "       xphost --import FILE.nc [--stop-on-error] [--out FILE] [--registry FILE.reg] [SESSION "
-    "...]\n"
-    "SESSION is a session file, or - for standard input.\n";
-
-constexpr int kExitError = 1;
-constexpr int kExitUsage = 2;
-
-struct Options {
-  std::string registry;
-  std::string out;
-  std::string import;
-  bool stopOnError = false;
-  std::vector<std::string> sessions;
-};
-
 struct Session {
   std::string name;
   std::string text;
 };
-
-bool ReadOptions(int argc, char** argv, Options* options) {
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    bool hasValue = i + 1 < argc;
-    if (arg == "--registry" && hasValue) {
-      options->registry = argv[++i];
-    } else if (arg == "--out" && hasValue) {
-      options->out = argv[++i];
-    } else if (arg == "--import" && hasValue) {
-      options->import = argv[++i];
-    } else if (arg == "--stop-on-error") {
-      options->stopOnError = true;
-    } else if (arg == "-" || arg.compare(0, 1, "-") != 0) {
-      options->sessions.push_back(arg);
-    } else {
-      return false;
-    }
-  }
-  return !options->sessions.empty() || !options->import.empty();
-}
 
 bool ReadSession(const std::string& name, Session* session) {
   session->name = name;
@@ -80,17 +42,6 @@ bool ReadSession(const std::string& name, Session* session) {
   return true;
 }
 
-// What an operator does to import one program: the settings loaded, every
-// question answered, the file chosen, ISO started.
-Session ImportSession(const Options& options) {
-  Session session;
-  session.name = "--import";
-  session.text = std::string("event 12\n") +
-                 (options.stopOnError ? "answer always no\n" : "answer always yes\n") + "file " +
-                 SessionWord(options.import) + "\n" + "command ISO\n";
-  return session;
-}
-
 // A failure outside the session lines: said on stderr and last in the
 // transcript.
 void Failure(const std::string& message) {
@@ -103,36 +54,55 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool LoadRegistry(const Options& options) {
-  if (options.registry.empty()) return true;
+bool LoadRegistry(const CommandLine& line) {
+  if (line.registry.empty()) return true;
   std::string error;
-  if (LoadRegistryFile(options.registry, &error)) return true;
-  Failure("registry file " + BaseName(options.registry) + ", " + error);
+  if (LoadRegistryFile(line.registry, &error)) return true;
+  Failure("registry file " + BaseName(line.registry) + ", " + error);
   return false;
 }
 
-int RunAll(const std::vector<Session>& sessions, const Options& options) {
+int RunAll(const std::vector<Session>& sessions, const CommandLine& line) {
   for (const Session& session : sessions) {
-    if (RunSessionText(session.name, session.text) != 0) return kExitError;
+    if (RunSessionText(session.name, session.text) != 0) return 1;
   }
   std::string error;
-  if (!options.out.empty() && !SaveDrawing(options.out, &error)) {
+  if (!line.out.empty() && !SaveDrawing(line.out, &error)) {
     Say("error: " + error);
-    return kExitError;
+    return 1;
   }
   return 0;
 }
 
-int Finish(int status, const Options& options) {
+int Finish(int status, const CommandLine& line) {
   if (status != 0) MuteTranscript();
   HostDetach();
   std::string error;
-  if (status == 0 && !options.registry.empty() && !SaveRegistryFile(options.registry, &error)) {
-    Failure("registry file " + BaseName(options.registry) + ": " + error);
-    status = kExitError;
+  if (status == 0 && !line.registry.empty() && !SaveRegistryFile(line.registry, &error)) {
+    Failure("registry file " + BaseName(line.registry) + ": " + error);
+    status = 1;
   }
   FlushTranscript();
   return status;
+}
+
+// Session mode: the sessions in turn, the transcript on standard output, the
+// registry file read at start and written back at exit.
+int RunSessions(const CommandLine& line) {
+  std::vector<Session> sessions;
+  for (const std::string& name : line.sessions) {
+    sessions.emplace_back();
+    if (!ReadSession(name, &sessions.back())) {
+      fprintf(stderr, "xphost: cannot read session %s\n", name.c_str());
+      return kExitUsage;
+    }
+  }
+  if (!LoadRegistry(line)) {
+    FlushTranscript();
+    return 1;
+  }
+  if (!HostAttach()) return Finish(1, line);
+  return Finish(RunAll(sessions, line), line);
 }
 
 }  // namespace
@@ -144,24 +114,14 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stderr), _O_BINARY);
   _setmode(_fileno(stdin), _O_BINARY);
 #endif
-  Options options;
-  if (!ReadOptions(argc, argv, &options)) {
-    fputs(kUsage, stderr);
-    return kExitUsage;
-  }
-  std::vector<Session> sessions;
-  if (!options.import.empty()) sessions.push_back(ImportSession(options));
-  for (const std::string& name : options.sessions) {
-    sessions.emplace_back();
-    if (!ReadSession(name, &sessions.back())) {
-      fprintf(stderr, "xphost: cannot read session %s\n", name.c_str());
+  CommandLine line;
+  switch (ParseCommandLine(argc, argv, &line)) {
+    case Parsed::kDone:
+      return kExitDone;
+    case Parsed::kUsage:
       return kExitUsage;
-    }
+    case Parsed::kRun:
+      break;
   }
-  if (!LoadRegistry(options)) {
-    FlushTranscript();
-    return kExitError;
-  }
-  if (!HostAttach()) return Finish(kExitError, options);
-  return Finish(RunAll(sessions, options), options);
+  return line.import.empty() ? RunSessions(line) : RunConverter(line);
 }

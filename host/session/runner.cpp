@@ -76,11 +76,15 @@ class RunningSession : public DialogActs {
 struct Runner {
   RunningSession* running = nullptr;
   bool attached = false;
+  std::string lastError;
 };
 
 Runner runner;
 
-void SayFailure(const SessionFailure& failure) { Say(ErrorText(failure.line, failure.message)); }
+void SayFailure(const SessionFailure& failure) {
+  runner.lastError = ErrorText(failure.line, failure.message);
+  Say(runner.lastError);
+}
 
 // After an error the open dialogs and the command that was running are
 // given up; the drawing and the registry stay as they are.
@@ -115,6 +119,8 @@ int RunSessionText(const std::string& /*name*/, const std::string& text) {
   SetErrorLine(outerLine);
   return status;
 }
+
+std::string LastSessionError() { return runner.lastError; }
 
 bool HostAttach() {
   if (runner.attached) return true;

@@ -11,6 +11,9 @@ bool HostAttach();
 // Runs a session given as text: 0 when every line ran, 1 after a session
 // error (its `error: line N: ...` said last). The module stays attached.
 int RunSessionText(const std::string& name, const std::string& text);
+// The error line of the last session that failed (`error: line N: ...`),
+// empty when none has.
+std::string LastSessionError();
 // Detaches the module (reason 0), as at exit.
 void HostDetach();
 // A new drawing, an empty registry, the default host key, no queued

@@ -1,0 +1,159 @@
+// The command line, read with CLI11: every option explained by --help, and
+// anything that doesn't fit refused before a session runs.
+#include "host/session/options.h"
+
+#include <CLI/CLI.hpp>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include "host/base/text.h"
+#include "host/files/files.h"
+#include "shell/command_block.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: xphost [--registry FILE.reg] [--out FILE.{dxf,svg,png,txt}] SESSION [SESSION ...]\n"
+    "       xphost --import FILE.nc [--out FILE] [OPTIONS] [SESSION ...]\n"
+    "xphost --help lists the options.\n";
+
+const char kDescription[] =
+    "The stand-in CAD host of the ncxp module. It replays sessions (scripts of what an\n"
+    "operator does) and prints their transcript, or, with --import, converts an NC program\n"
+    "into a drawing.";
+
+// The first line of a file looks like an NC program: it starts with %, N, G,
+// O or ( (a session's lines start with a lower-case word or #).
+bool LooksLikeProgram(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string first;
+  if (!in || !std::getline(in, first)) return false;
+  if (first.compare(0, 3, "\xEF\xBB\xBF") == 0) first.erase(0, 3);
+  size_t at = first.find_first_not_of(" \t");
+  if (at == std::string::npos) return false;
+  char c = first[at];
+  return c == '%' || c == 'N' || c == 'G' || c == 'O' || c == '(';
+}
+
+void Refuse(const std::string& message) {
+  fprintf(stderr, "xphost: %s (xphost --help lists the options)\n", message.c_str());
+}
+
+}  // namespace
+
+Parsed ParseCommandLine(int argc, char** argv, CommandLine* line) {
+  if (argc <= 1) {
+    fputs(kUsage, stderr);
+    return Parsed::kUsage;
+  }
+  CLI::App app(kDescription, "xphost");
+  app.set_help_flag("-h,--help", "print this help and exit");
+  app.set_version_flag(
+      "--version",
+      std::string("xphost ") + XP_MODULE_VERSION_TEXT + " (the ncxp module's commands)",
+      "print the version and exit");
+  app.get_formatter()->column_width(30);
+
+  app.add_option("sessions", line->sessions,
+                 "session files to replay in turn, - for standard input")
+      ->type_name("SESSION");
+  app.add_option("--registry", line->registry,
+                 "the host's registry, read at start (missing: empty); written back\n"
+                 "after sessions, after --import only with --save-registry")
+      ->type_name("FILE.reg");
+  app.add_option("--out", line->out, "save the drawing at the end: .txt, .dxf, .svg or .png")
+      ->type_name("FILE")
+      ->check(CLI::Validator(
+          [](std::string& path) {
+            std::string reason;
+            return CanSaveAs(path, &reason) ? std::string() : reason;
+          },
+          "", "drawing file"));
+
+  CLI::Option_group* convert = app.add_option_group("Import", "converting an NC program");
+  convert->add_option("--import", line->import, "import this NC program, as ISO would")
+      ->type_name("FILE.nc");
+  convert->add_flag("--stop-on-error", line->stopOnError,
+                    "stop at the first bad line (exit 3) instead of reading on");
+  convert->add_flag("--transcript", line->transcript,
+                    "print the transcript of the run, as for sessions");
+  convert->add_flag("-q,--quiet", line->quiet, "no summary on standard error");
+  convert->add_flag("--save-registry", line->saveRegistry,
+                    "write the settings back to --registry when the run succeeded");
+  CLI::Option* divisor = convert
+                             ->add_option("--divisor", line->divisor,
+                                          "divide numbers written without a decimal point by N\n"
+                                          "(default 1000; 1 when 10 means 10 mm)")
+                             ->type_name("N")
+                             ->check(CLI::Range(1, INT32_MAX).description(""));
+  CLI::Option* withNumbers = convert->add_flag_callback(
+      "--line-numbers", [line] { line->lineNumbers = true; },
+      "label each block with its line number where its move ends");
+  CLI::Option* withoutNumbers = convert->add_flag_callback(
+      "--no-line-numbers", [line] { line->lineNumbers = false; }, "no line numbers");
+  // The last of the two on the command line wins.
+  withNumbers->trigger_on_parse();
+  withoutNumbers->trigger_on_parse();
+  std::string ij;
+  CLI::Option* ijOption =
+      convert->add_option("--ij", ij, "I and J of arcs: relative to the arc's start, or absolute")
+          ->type_name("relative|absolute")
+          ->check(CLI::IsMember({"relative", "absolute"}).description(""));
+  convert
+      ->add_option("--rules", line->rules, "take the colour and dot rules from this settings file")
+      ->type_name("FILE.reg");
+  CLI::Option* height = convert
+                            ->add_option("--text-height", line->textHeight,
+                                         "the drawing's current text height, also given to the\n"
+                                         "line numbers of the import")
+                            ->type_name("H")
+                            ->check(CLI::Validator(CLI::PositiveNumber).description(""));
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    fputs(app.help().c_str(), stdout);
+    return Parsed::kDone;
+  } catch (const CLI::CallForVersion& e) {
+    printf("%s\n", e.what());
+    return Parsed::kDone;
+  } catch (const CLI::ParseError& e) {
+    Refuse(e.what());
+    return Parsed::kUsage;
+  }
+  line->setDivisor = divisor->count() > 0;
+  line->setLineNumbers = withNumbers->count() + withoutNumbers->count() > 0;
+  line->setRelativeIJ = ijOption->count() > 0;
+  line->relativeIJ = ij == "relative";
+  line->setTextHeight = height->count() > 0;
+  if (line->setTextHeight && !std::isfinite(line->textHeight)) {
+    Refuse("--text-height: a finite height above 0");
+    return Parsed::kUsage;
+  }
+  bool importing = !line->import.empty();
+  if (!importing) {
+    const char* importOnly[] = {
+        "--stop-on-error", "--transcript",      "--quiet", "--save-registry", "--divisor",
+        "--line-numbers",  "--no-line-numbers", "--ij",    "--rules",         "--text-height"};
+    for (const char* name : importOnly) {
+      if (app.count(name) > 0) {
+        Refuse(std::string(name) + " goes with --import");
+        return Parsed::kUsage;
+      }
+    }
+    if (line->sessions.empty()) {
+      Refuse("no session to replay and no --import");
+      return Parsed::kUsage;
+    }
+  }
+  for (const std::string& session : line->sessions) {
+    if (session != "-" && LooksLikeProgram(session)) {
+      fprintf(stderr,
+              "xphost: %s looks like an NC program, not a session: import it with\n"
+              "  xphost --import %s --out drawing.png\n",
+              session.c_str(), session.c_str());
+      return Parsed::kUsage;
+    }
+  }
+  return Parsed::kRun;
+}

@@ -1,0 +1,37 @@
+// The command line of xphost: sessions to replay, or a program to import.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct CommandLine {
+  std::vector<std::string> sessions;  // files, "-" for standard input
+  std::string registry;               // --registry FILE.reg
+  std::string out;                    // --out FILE
+  // The converter: --import FILE.nc and what goes with it.
+  std::string import;
+  bool stopOnError = false;
+  bool transcript = false;
+  bool quiet = false;
+  bool saveRegistry = false;
+  // Import settings; each applies only when given.
+  bool setDivisor = false;
+  int32_t divisor = 0;
+  bool setLineNumbers = false;
+  bool lineNumbers = false;
+  bool setRelativeIJ = false;
+  bool relativeIJ = false;
+  std::string rules;  // --rules FILE.reg
+  bool setTextHeight = false;
+  float textHeight = 0;
+};
+
+// What the command line asks for.
+enum class Parsed {
+  kRun,    // run as `line` says
+  kDone,   // help or version printed on standard output: exit 0
+  kUsage,  // bad usage, said on standard error: exit 2
+};
+
+Parsed ParseCommandLine(int argc, char** argv, CommandLine* line);

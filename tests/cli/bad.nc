@@ -1,0 +1,3 @@
+G0 X1 Y1
+G1 X2 Y2 ;bad
+G1 X3 Y3

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# The converter's command line, row by row: each row runs `xphost ARGS` in a
+# fresh folder holding the fixtures and an existing output of the user's,
+# then checks the exit status, what was said on each stream and what became
+# of the files.
+#
+#   run_cli.sh XPHOST
+#
+# A row is NAME|STATUS|ARGS|CHECK|CHECK... with the checks
+#   err:TEXT   standard error holds TEXT     noerr:TEXT  it doesn't
+#   out:TEXT   standard output holds TEXT    noout       standard output is empty
+#   quiet      standard error is empty
+#   kept:FILE  FILE is byte for byte as before the run
+#   new:FILE   FILE was written (it didn't exist, or it changed)
+#   absent:FILE
+#   count:FILE:REGEX:N  N lines of FILE match REGEX
+set -u
+xphost=$1
+here=$(cd "$(dirname "$0")" && pwd)
+examples=$here/../../examples
+
+rows=(
+  "missing input|1|--import missing.nc --out keep.png|err:xphost: cannot open missing.nc: No such file or directory|noerr:lines read|kept:keep.png|noout"
+  "folder as input|1|--import folder --out keep.png|err:xphost: cannot open folder: Is a directory|kept:keep.png"
+  "empty program|0|--import empty.nc --out keep.txt|err:empty.nc: an empty program, no blocks, nothing drawn; keep.txt written|new:keep.txt"
+  "summary|0|--import drill.nc --out out.png|err:drill.nc: 39 lines read, 48 entities (20 lines, 4 arcs, 24 texts); out.png written|new:out.png|noout"
+  "stop at a bad line|3|--import bad.nc --stop-on-error --out keep.txt|err:bad.nc: the import stopped at the bad line 2 (--stop-on-error); what was read before it is in keep.txt|err:bad.nc: 2 lines read|new:keep.txt"
+  "stop said even when quiet|3|--import bad.nc --stop-on-error -q|err:stopped at the bad line 2|noerr:lines read"
+  "bad lines read on|0|--import bad.nc --out out.txt|err:bad.nc: 3 error questions answered yes, read on (line 2)|err:warning \"Error: Expected a number\" 2 times|noout|count:out.txt:^#:6"
+  "unknown ending|2|--import drill.nc --out x.pdf|err:--out: unknown file type|noerr:lines read|absent:x.pdf"
+  "no such output folder|1|--import drill.nc --out nowhere/x.dxf|err:xphost: cannot write nowhere/x.dxf: No such file or directory|noerr:lines read|noout"
+  "help|0|--help|out:--divisor N|out:--text-height H|out:--stop-on-error|quiet"
+  "short help|0|-h|out:--import FILE.nc|quiet"
+  "version|0|--version|out:xphost 2.01b|quiet"
+  "no arguments|2||err:usage: xphost"
+  "unknown option|2|--import drill.nc --frobnicate|err:--frobnicate|noerr:lines read"
+  "divisor not a number|2|--import drill.nc --divisor x|err:--divisor|noerr:lines read"
+  "divisor below 1|2|--import drill.nc --divisor 0|err:--divisor"
+  "ij of another kind|2|--import drill.nc --ij sideways|err:--ij"
+  "import option without import|2|--divisor 1 session.txt|err:--divisor goes with --import"
+  "program given as a session|2|drill.nc|err:drill.nc looks like an NC program|err:xphost --import drill.nc"
+  "registry only read|0|--import drill.nc --registry rules.reg --divisor 1 -q|kept:rules.reg|quiet"
+  "registry saved when asked|0|--import drill.nc --registry rules.reg --divisor 1 --save-registry -q|new:rules.reg"
+  "registry not saved after a stop|3|--import bad.nc --registry rules.reg --divisor 1 --save-registry --stop-on-error -q|kept:rules.reg"
+  "missing rules file|1|--import drill.nc --rules none.reg --out keep.png|err:cannot read none.reg: No such file or directory|kept:keep.png"
+  "rules from another file|0|--import drill.nc --rules rules.reg --out out.txt -q|count:out.txt: circle :3"
+  "no line numbers|0|--import drill.nc --no-line-numbers --out out.txt -q|count:out.txt: text :0"
+  "last of the two wins|0|--import drill.nc --no-line-numbers --line-numbers --out out.txt -q|count:out.txt: text :24"
+  "text height|0|--import drill.nc --text-height 0.25 --out out.dxf -q|count:out.dxf:^0\\.25\$:24"
+  "transcript when asked|0|--import drill.nc --transcript -q|out:> command ISO|out:done ISO"
+)
+
+fail=0
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+check() {
+  local dir=$1 what=$2 rest=${2#*:}
+  case "$what" in
+    err:*) grep -qF -- "$rest" "$dir/.stderr" ;;
+    noerr:*) ! grep -qF -- "$rest" "$dir/.stderr" ;;
+    out:*) grep -qF -- "$rest" "$dir/.stdout" ;;
+    noout) [ ! -s "$dir/.stdout" ] ;;
+    quiet) [ ! -s "$dir/.stderr" ] ;;
+    kept:*) cmp -s "$dir/$rest" "$work/before/$rest" ;;
+    new:*) [ -f "$dir/$rest" ] && ! cmp -s "$dir/$rest" "$work/before/$rest" 2>/dev/null ;;
+    absent:*) [ ! -e "$dir/$rest" ] ;;
+    count:*)
+      local file=${rest%%:*} tail=${rest#*:}
+      local regex=${tail%:*} n=${tail##*:}
+      [ "$(grep -cE -- "$regex" "$dir/$file")" -eq "$n" ] ;;
+    *) echo "unknown check $what"; return 1 ;;
+  esac
+}
+
+# What the user has before each run.
+mkdir -p "$work/before/folder"
+cp "$examples/drill.nc" "$examples/rules.reg" "$here/bad.nc" "$work/before/"
+: > "$work/before/empty.nc"
+printf 'an older picture\n' > "$work/before/keep.png"
+printf 'an older listing\n' > "$work/before/keep.txt"
+printf 'dump\n' > "$work/before/session.txt"
+
+for row in "${rows[@]}"; do
+  IFS='|' read -r -a fields <<<"$row"
+  name=${fields[0]} want=${fields[1]} args=${fields[2]}
+  dir=$work/run
+  rm -rf "$dir"
+  cp -r "$work/before" "$dir"
+  read -r -a argv <<<"$args"
+  (cd "$dir" && "$xphost" "${argv[@]}" >.stdout 2>.stderr)
+  status=$?
+  problems=()
+  [ "$status" -eq "$want" ] || problems+=("exit status $status, expected $want")
+  for c in "${fields[@]:3}"; do
+    [ -z "$c" ] || check "$dir" "$c" || problems+=("failed: $c")
+  done
+  if [ ${#problems[@]} -eq 0 ]; then
+    echo "PASS $name"
+  else
+    fail=1
+    echo "FAIL $name: xphost $args"
+    printf '  %s\n' "${problems[@]}"
+    sed 's/^/  stderr: /' "$dir/.stderr" | head -n 5
+  fi
+done
+exit $fail
