@@ -71,11 +71,13 @@ EntityHeader* DrawingRecord(uint32_t id);
 
 // ---- Figures for benchmarks ------------------------------------------------
 
-// Live entities by kind.
+// Entities by kind.
 struct EntityCounts {
   uint32_t points = 0, lines = 0, arcs = 0, circles = 0, texts = 0, polylines = 0, others = 0;
 };
-EntityCounts CountEntities();
+// The records appended since the drawing was new, by kind: what a run that
+// only appends, such as an import, made.
+EntityCounts AppendedEntities();
 // Live entities, and the bytes of their records (their `length`s).
 uint32_t LiveEntityCount();
 uint64_t LiveRecordBytes();

@@ -160,19 +160,18 @@ EntityHeader* DrawingRecord(uint32_t id) {
   return index[position].record;
 }
 
-EntityCounts CountEntities() {
+EntityCounts AppendedEntities() {
   EntityCounts counts;
-  for (const IndexEntry& entry : DrawingIndex()) {
-    if (!entry.Live()) continue;
-    VisitRecord(entry.record, ReadableBytes(entry),
-                Overloaded{[&](const PointEntity&) { ++counts.points; },
-                           [&](const LineEntity&) { ++counts.lines; },
-                           [&](const ArcEntity&) { ++counts.arcs; },
-                           [&](const CircleEntity&) { ++counts.circles; },
-                           [&](const TextView&) { ++counts.texts; },
-                           [&](const PolylineView&) { ++counts.polylines; },
-                           [&](const OtherRecord&) { ++counts.others; }});
-  }
+  counts.points = StoredOfKind(kKindPoint);
+  counts.lines = StoredOfKind(kKindLine);
+  counts.arcs = StoredOfKind(kKindArc);
+  counts.circles = StoredOfKind(kKindCircle);
+  counts.texts = StoredOfKind(kKindText);
+  counts.polylines = StoredOfKind(kKindPolyline);
+  uint32_t all = 0;
+  for (int kind = 0; kind < 256; ++kind) all += StoredOfKind(static_cast<uint8_t>(kind));
+  counts.others = all - counts.points - counts.lines - counts.arcs - counts.circles -
+                  counts.texts - counts.polylines;
   return counts;
 }
 

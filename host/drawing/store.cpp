@@ -91,6 +91,7 @@ struct Store {
   size_t bumpLeft = 0;
   uint32_t nextId = 1;
   std::vector<char*> spare;  // whole chunks of cleared drawings
+  uint32_t storedKinds[256] = {};  // records stored since the clear, by kind
 };
 
 Store store;
@@ -180,6 +181,8 @@ bool IdLess(const IndexEntry& entry, uint32_t id) { return entry.id < id; }
 
 std::vector<IndexEntry>& DrawingIndex() { return store.index; }
 
+uint32_t StoredOfKind(uint8_t kind) { return store.storedKinds[kind]; }
+
 DrawingSettings& CurrentSettings() { return drawing.current; }
 
 DrawingHeader* HeaderBlock() { return reinterpret_cast<DrawingHeader*>(drawing.header); }
@@ -205,6 +208,7 @@ void ResetDrawingState() { drawing = DrawingState(); }
 IndexEntry& StoreRecord(const void* record, uint32_t bytes, uint32_t capacity) {
   uint32_t id = store.nextId++;
   EntityHeader* stored = Place(id, record, bytes, capacity);
+  ++store.storedKinds[stored->kind];
   // Filled in place: a whole entry built aside and copied in would be read
   // back from the stack before its last write has landed there.
   IndexEntry& entry = store.index.emplace_back();
@@ -279,4 +283,5 @@ void ClearStore() {
   store.bump = nullptr;
   store.bumpLeft = 0;
   store.nextId = 1;
+  std::fill(std::begin(store.storedKinds), std::end(store.storedKinds), 0u);
 }

@@ -54,6 +54,10 @@ struct DrawingSettings {
 
 // The index, in id order.
 std::vector<IndexEntry>& DrawingIndex();
+// The records of a kind stored since the drawing was new, erased, deleted or
+// undone ones among them (a record of a length too short for its kind
+// counts as well).
+uint32_t StoredOfKind(uint8_t kind);
 DrawingSettings& CurrentSettings();
 // The host's 256-byte drawing header block.
 DrawingHeader* HeaderBlock();

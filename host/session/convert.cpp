@@ -414,7 +414,7 @@ int RunConverter(const CommandLine& line) {
   if (status != 0) return Failed(line.import + ": " + LastSessionError());
   Outcome outcome = ReadOutcome(said);
   if (line.setTextHeight) ResizeTexts(1, line.textHeight);
-  EntityCounts made = CountEntities();
+  EntityCounts made = AppendedEntities();
 
   for (const Session& session : sessions) {
     if (RunSessionText(session.name, session.text) != 0) {
