@@ -26,6 +26,12 @@ void SetTextHeight(float height);
 // Gives every live text from `firstId` on this height.
 void ResizeTexts(uint32_t firstId, float height);
 void SetLayerFrozen(int16_t layer, bool frozen);
+// Layers of a drawing opened from a file keep their names and colours.
+void NameLayer(int16_t layer, const std::string& name, uint8_t color);
+// The layer's name, its number where it has none; its colour, 7 where it
+// has none.
+std::string LayerName(int16_t layer);
+uint8_t LayerColor(int16_t layer);
 // While on, every EDraw, EUndraw and DLine2 is said in the transcript.
 void SetTrace(bool on);
 

@@ -8,10 +8,13 @@
 #include <iterator>
 #include <map>
 #include <new>
+#include <string>
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+
+#include "host/drawing/drawing.h"
 
 namespace {
 
@@ -101,9 +104,15 @@ constexpr uint8_t kDefaultDecimals = 3;
 constexpr float kDefaultTextHeight = 2.5f;
 constexpr size_t kLayerCount = size_t{1} << 16;
 
+struct NamedLayer {
+  std::string name;
+  uint8_t color;
+};
+
 // What a new drawing starts with besides its records.
 struct DrawingState {
   DrawingSettings current;
+  std::map<int16_t, NamedLayer> named;
   alignas(4) uint8_t header[kHeaderBytes] = {};
   std::vector<bool> frozen = std::vector<bool>(kLayerCount, false);
 
@@ -193,6 +202,21 @@ bool LayerIsFrozen(int32_t layer) {
 }
 
 void SetLayerFrozen(int16_t layer, bool frozen) { drawing.frozen[LayerSlot(layer)] = frozen; }
+
+void NameLayer(int16_t layer, const std::string& name, uint8_t color) {
+  drawing.named[layer] = NamedLayer{name, color};
+}
+
+std::string LayerName(int16_t layer) {
+  auto found = drawing.named.find(layer);
+  return found == drawing.named.end() ? std::to_string(layer) : found->second.name;
+}
+
+uint8_t LayerColor(int16_t layer) {
+  constexpr uint8_t kUnnamedLayerColor = 7;
+  auto found = drawing.named.find(layer);
+  return found == drawing.named.end() ? kUnnamedLayerColor : found->second.color;
+}
 
 void SetCurrentAttributes(EntityHeader* record) {
   uint8_t* bytes = reinterpret_cast<uint8_t*>(record);

@@ -15,6 +15,9 @@ bool CanSaveAs(const std::string& path, std::string* why);
 // `open`: appends the model space of a DXF drawing. False, with a message
 // and the drawing unchanged, when the file can't be read.
 bool OpenDxf(const std::string& path, std::string* error);
+// The most a chord of a curve `open` samples (bulges, ellipses, splines) may
+// stray from it; 0 (the default) for 1/10000 of the drawing's extent.
+void SetChordTolerance(double tolerance);
 
 // Each format writes every live entity to `path`; false with a message when
 // the file can't be written (or the runner can't write the format).

@@ -123,5 +123,6 @@ int main(int argc, char** argv) {
     case Parsed::kRun:
       break;
   }
+  SetChordTolerance(line.chordTolerance);
   return line.import.empty() ? RunSessions(line) : RunConverter(line);
 }

@@ -71,6 +71,12 @@ Parsed ParseCommandLine(int argc, char** argv, CommandLine* line) {
           },
           "", "drawing file"));
 
+  app.add_option("--chord-tolerance", line->chordTolerance,
+                 "how far the chords of curves read from a DXF drawing may stray\n"
+                 "(default: 1/10000 of the drawing's extent)")
+      ->type_name("T")
+      ->check(CLI::Validator(CLI::PositiveNumber).description(""));
+
   CLI::Option_group* convert = app.add_option_group("Import", "converting an NC program");
   convert->add_option("--import", line->import, "import this NC program, as ISO would")
       ->type_name("FILE.nc");

@@ -9,6 +9,7 @@ struct CommandLine {
   std::vector<std::string> sessions;  // files, "-" for standard input
   std::string registry;               // --registry FILE.reg
   std::string out;                    // --out FILE
+  double chordTolerance = 0;          // --chord-tolerance T (0: by the extent)
   // The converter: --import FILE.nc and what goes with it.
   std::string import;
   bool stopOnError = false;
