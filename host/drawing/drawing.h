@@ -5,6 +5,7 @@
 // calls below.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -74,6 +75,20 @@ std::string DescribeEntity(const EntityHeader* record);
 // The stored record of an id (erased or not), null when the drawing has
 // none: for tests and tools that hand a stored record to a service.
 EntityHeader* DrawingRecord(uint32_t id);
+
+// ---- Extents ---------------------------------------------------------------
+
+// The box around the live entities: points and ends as they are, arcs by
+// points along them, circles whole, texts by their height and a width of
+// 0.7 of it a character; empty when nothing finite stands in the drawing.
+struct DrawingExtents {
+  double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  bool Empty() const { return x0 > x1; }
+  double Width() const { return Empty() ? 0 : x1 - x0; }
+  double Height() const { return Empty() ? 0 : y1 - y0; }
+  void Add(double x, double y);
+};
+DrawingExtents ExtentsOfDrawing();
 
 // ---- Figures for benchmarks ------------------------------------------------
 

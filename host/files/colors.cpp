@@ -9,6 +9,11 @@
 namespace {
 
 constexpr int kWheelFirst = 10;
+constexpr uint8_t kWhite = 7;
+// A colour lighter than this (its luminance, 0 to 1) is darkened to this
+// part of itself on paper.
+constexpr double kTooLight = 0.8;
+constexpr double kDarkened = 0.7;
 constexpr int kWheelLast = 249;
 constexpr double kShades[5] = {255, 204, 153, 127, 76};
 constexpr uint8_t kGreys[6] = {51, 80, 105, 130, 190, 255};
@@ -55,4 +60,13 @@ std::array<Rgb, 256> BuildTable() {
 Rgb DxfColor(uint8_t index) {
   static const std::array<Rgb, 256> table = BuildTable();
   return table[index];
+}
+
+Rgb PaperColor(uint8_t index) {
+  if (index == kWhite) return Rgb{0, 0, 0};
+  Rgb rgb = DxfColor(index);
+  double luminance = (0.2126 * rgb.r + 0.7152 * rgb.g + 0.0722 * rgb.b) / 255;
+  if (luminance <= kTooLight) return rgb;
+  auto darker = [](uint8_t c) { return static_cast<uint8_t>(std::lround(c * kDarkened)); };
+  return Rgb{darker(rgb.r), darker(rgb.g), darker(rgb.b)};
 }

@@ -11,3 +11,8 @@ struct Rgb {
 // greys, 10 to 249 a wheel of 24 hues in five shades, each full and pale,
 // 250 to 255 greys. 0 (by block) is black.
 Rgb DxfColor(uint8_t index);
+
+// The colour a number is drawn in on white paper: 7 (white on a dark
+// screen) is black, and a colour too light to be seen on white (yellow 2,
+// the palest greys and hues) is a darker shade of itself.
+Rgb PaperColor(uint8_t index);

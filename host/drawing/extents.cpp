@@ -1,0 +1,70 @@
+// The extents of the drawing: where its live entities stand, as the files
+// and pictures frame it.
+#include <algorithm>
+#include <cmath>
+
+#include "host/base/numbers.h"
+#include "host/drawing/drawing.h"
+#include "host/drawing/store.h"
+#include "host/drawing/visit.h"
+
+namespace {
+
+// An arc's extent is taken from this many points along it, which is close
+// enough to frame it.
+constexpr int kArcExtentSteps = 64;
+// A text is as wide as this part of its height a character.
+constexpr double kCharWidth = 0.7;
+
+double Radians(double degrees) { return degrees * kPi / 180; }
+
+struct ExtentAdder {
+  DrawingExtents* box;
+
+  void operator()(const PointEntity& p) const { box->Add(p.position.x, p.position.y); }
+  void operator()(const LineEntity& l) const {
+    box->Add(l.start.x, l.start.y);
+    box->Add(l.end.x, l.end.y);
+  }
+  void operator()(const ArcEntity& a) const {
+    for (int i = 0; i <= kArcExtentSteps; ++i) {
+      double angle = Radians(a.startAngle + double(a.sweep) * i / kArcExtentSteps);
+      box->Add(a.center.x + a.radius * std::cos(angle), a.center.y + a.radius * std::sin(angle));
+    }
+  }
+  void operator()(const CircleEntity& c) const {
+    box->Add(c.center.x - c.radius, c.center.y - c.radius);
+    box->Add(c.center.x + c.radius, c.center.y + c.radius);
+  }
+  void operator()(const TextView& view) const {
+    const TextEntity& t = view.entity;
+    double height = t.textSetting3;
+    double width = kCharWidth * height * view.Text().size();
+    double c = std::cos(Radians(t.textSetting2)), s = std::sin(Radians(t.textSetting2));
+    double x = t.position.x, y = t.position.y;
+    double shift = t.justification == kJustifyLeftOfPoint ? -width : 0;
+    for (double u : {shift, shift + width}) {
+      for (double v : {-height / 2, height}) box->Add(x + u * c - v * s, y + u * s + v * c);
+    }
+  }
+  void operator()(const PolylineView& p) const {
+    for (uint32_t i = 0; i < p.held; ++i) box->Add(p.Node(i).x, p.Node(i).y);
+  }
+  void operator()(const OtherRecord&) const {}
+};
+
+}  // namespace
+
+void DrawingExtents::Add(double x, double y) {
+  if (!std::isfinite(x) || !std::isfinite(y)) return;
+  x0 = std::min(x0, x), y0 = std::min(y0, y);
+  x1 = std::max(x1, x), y1 = std::max(y1, y);
+}
+
+DrawingExtents ExtentsOfDrawing() {
+  DrawingExtents box;
+  for (const IndexEntry& entry : DrawingIndex()) {
+    if (entry.Live()) VisitRecord(entry.record, ReadableBytes(entry), ExtentAdder{&box});
+  }
+  return box;
+}

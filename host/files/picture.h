@@ -1,0 +1,47 @@
+// How a picture of the drawing (PNG or SVG) frames it: the extents with a
+// margin, the size in pixels, and its bearings below the drawing: a mark at
+// the origin where it lies inside the extents, a scale bar of a round
+// length, and a caption with the name, the extents as width x height and
+// the entities by kind.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+struct PictureOptions {
+  bool plain = false;  // no bearings
+  int width = 0;       // pixels; 0: 1200
+  int height = 0;      // pixels; 0: as the drawing's proportions give
+  std::string title;   // the caption's name; empty: the file's own
+};
+
+// What the next pictures are drawn with (--plain, --size, the program's name).
+void SetPictureOptions(const PictureOptions& options);
+
+struct PictureFrame {
+  // The part of the plane shown, in drawing units: its top left corner and
+  // size, y growing upwards.
+  double left = 0, top = 0, width = 0, height = 0;
+  int pixelsWide = 0, pixelsHigh = 0;
+  double scale = 1;  // pixels a drawing unit
+  double dash = 1;   // the dash of line style 6, in drawing units
+  double pointRadius = 1;
+  bool bearings = false;
+  bool showOrigin = false;
+  double originSize = 0;
+  double barX = 0, barY = 0, barLength = 0, barTick = 0;
+  std::string barLabel;
+  double textSize = 0;  // of the bearings' texts
+  double captionY = 0;
+  std::string caption;
+};
+
+// The frame of a picture of the drawing saved as `path`.
+PictureFrame FramePicture(const std::string& path);
+
+// The drawing as SVG, handed to `sink` in pieces; false when the sink
+// failed. Entities that can't be drawn (no finite numbers) are left out and
+// counted in *skipped.
+bool WriteSvg(const PictureFrame& frame, const std::function<bool(const std::string&)>& sink,
+              size_t* skipped);

@@ -1,0 +1,234 @@
+// The drawing as an SVG drawing, written directly, in drawing units: the
+// view box is the extents and a margin, y grows upwards through one flip,
+// and each entity is one element: <line>, <path> with an arc, <circle>,
+// <polyline> or <polygon>, <text>. Colours come from the colour index as on
+// white paper, line style 6 is dashed, strokes keep their width whatever
+// the zoom, and the entities of a layer share a <g>. Around the drawing
+// stand its bearings (see picture.h).
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/base/numbers.h"
+#include "host/base/text.h"
+#include "host/drawing/drawing.h"
+#include "host/drawing/store.h"
+#include "host/drawing/visit.h"
+#include "host/files/colors.h"
+#include "host/files/picture.h"
+
+namespace {
+
+// A number as short as it reads back: f32 values of the records as they
+// are, values worked out here to 7 digits.
+std::string Num(float value) { return FloatText(value); }
+std::string Num(double value) {
+  char text[32];
+  snprintf(text, sizeof text, "%.7g", value);
+  return text;
+}
+
+std::string Hex(Rgb c) {
+  char text[8];
+  snprintf(text, sizeof text, "#%02x%02x%02x", c.r, c.g, c.b);
+  return text;
+}
+
+// Text of the drawing (8-bit, Latin-1) as XML text in UTF-8; control
+// characters become blanks.
+std::string XmlText(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          out.push_back(' ');
+        } else if (c < 0x80) {
+          out.push_back(static_cast<char>(c));
+        } else {
+          out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+          out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+  }
+  return out;
+}
+
+bool Finite(double a) { return std::isfinite(a); }
+bool Finite(const Point& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// The element of one entity; false for one that can't be drawn.
+struct ElementWriter {
+  std::string* out;
+  std::string classes;  // its colour and style
+  double pointRadius;
+
+  bool operator()(const PointEntity& p) const {
+    if (!Finite(p.position)) return false;
+    *out += "<circle class=\"" + classes + " p\" cx=\"" + Num(p.position.x) + "\" cy=\"" +
+            Num(p.position.y) + "\" r=\"" + Num(pointRadius) + "\"/>\n";
+    return true;
+  }
+  bool operator()(const LineEntity& l) const {
+    if (!Finite(l.start) || !Finite(l.end)) return false;
+    *out += "<line class=\"" + classes + "\" x1=\"" + Num(l.start.x) + "\" y1=\"" +
+            Num(l.start.y) + "\" x2=\"" + Num(l.end.x) + "\" y2=\"" + Num(l.end.y) + "\"/>\n";
+    return true;
+  }
+  bool operator()(const CircleEntity& c) const {
+    if (!Finite(c.center) || !Finite(c.radius)) return false;
+    *out += "<circle class=\"" + classes + "\" cx=\"" + Num(c.center.x) + "\" cy=\"" +
+            Num(c.center.y) + "\" r=\"" + Num(std::fabs(double(c.radius))) + "\"/>\n";
+    return true;
+  }
+  bool operator()(const ArcEntity& a) const {
+    if (!Finite(a.center) || !Finite(a.radius) || !Finite(a.startAngle) || !Finite(a.sweep)) {
+      return false;
+    }
+    double r = std::fabs(double(a.radius));
+    double sweep = std::max(-kFullTurn, std::min(kFullTurn, double(a.sweep)));
+    auto at = [&](double degrees) {
+      double t = degrees * kRadiansPerDegree;
+      return Num(a.center.x + r * std::cos(t)) + " " + Num(a.center.y + r * std::sin(t));
+    };
+    std::string d = "M" + at(a.startAngle);
+    // A whole turn is drawn as two halves: one arc command can't close.
+    int halves = std::fabs(sweep) > 180 ? 2 : 1;
+    for (int i = 1; i <= halves; ++i) {
+      double part = sweep * i / halves;
+      bool large = std::fabs(sweep / halves) > 180;
+      d += " A" + Num(r) + " " + Num(r) + " 0 " + (large ? "1 " : "0 ") +
+           (sweep > 0 ? "1 " : "0 ") + at(a.startAngle + part);
+    }
+    *out += "<path class=\"" + classes + "\" d=\"" + d + "\"/>\n";
+    return true;
+  }
+  bool operator()(const TextView& view) const {
+    const TextEntity& t = view.entity;
+    if (!Finite(t.position) || !Finite(t.textSetting2) || !Finite(t.textSetting3)) return false;
+    std::string text = view.Text();
+    if (text.empty() || !(t.textSetting3 > 0)) return true;
+    double c = std::cos(t.textSetting2 * kRadiansPerDegree);
+    double s = std::sin(t.textSetting2 * kRadiansPerDegree);
+    // The text's own frame, its y down, at its position in the flipped view.
+    *out += "<text class=\"" + classes + "\" transform=\"matrix(" + Num(c) + " " + Num(s) + " " +
+            Num(s) + " " + Num(-c) + " " + Num(t.position.x) + " " + Num(t.position.y) +
+            ")\" font-size=\"" + Num(t.textSetting3) + "\"";
+    if (t.justification == kJustifyLeftOfPoint) *out += " text-anchor=\"end\"";
+    if (t.justification == kJustifyRightOfPoint || t.justification == kJustifyLeftOfPoint) {
+      *out += " dy=\"0.35em\"";
+    }
+    *out += ">" + XmlText(text) + "</text>\n";
+    return true;
+  }
+  bool operator()(const PolylineView& p) const {
+    for (uint32_t i = 0; i < p.held; ++i) {
+      if (!Finite(p.Node(i))) return false;
+    }
+    if (p.held == 0) return true;
+    bool closed = p.Closed() && p.held > 2;
+    *out += std::string(closed ? "<polygon" : "<polyline") + " class=\"" + classes +
+            "\" points=\"";
+    for (uint32_t i = 0; i < p.held; ++i) {
+      *out += (i ? " " : "") + Num(p.Node(i).x) + "," + Num(p.Node(i).y);
+    }
+    *out += "\"/>\n";
+    return true;
+  }
+  bool operator()(const OtherRecord&) const { return true; }
+};
+
+// Appends to `out`, and hands it to the sink once it has grown.
+constexpr size_t kSinkChunk = 1 << 16;
+
+}  // namespace
+
+bool WriteSvg(const PictureFrame& frame, const std::function<bool(const std::string&)>& sink,
+              size_t* skipped) {
+  std::string out;
+  auto flush = [&](bool always) {
+    if (out.size() < kSinkChunk && !always) return true;
+    bool ok = sink(out);
+    out.clear();
+    return ok;
+  };
+  // The view box: x as in the drawing, y flipped (it grows downwards in SVG).
+  double vx = frame.left, vy = -frame.top, vw = frame.width, vh = frame.height;
+  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(frame.pixelsWide) +
+         "\" height=\"" + std::to_string(frame.pixelsHigh) + "\" viewBox=\"" + Num(vx) + " " +
+         Num(vy) + " " + Num(vw) + " " + Num(vh) + "\">\n";
+
+  // One class a colour and one for dashes, used by the entities.
+  std::set<uint8_t> colors;
+  std::map<int16_t, std::vector<const IndexEntry*>> byLayer;
+  for (const IndexEntry& entry : DrawingIndex()) {
+    if (!entry.Live()) continue;
+    colors.insert(entry.record->color);
+    byLayer[entry.record->layer].push_back(&entry);
+  }
+  out += "<style>\n"
+         "line,path,circle,polyline,polygon{fill:none;stroke:currentColor;stroke-width:1;"
+         "vector-effect:non-scaling-stroke}\n"
+         "text{fill:currentColor;stroke:none;font-family:sans-serif}\n"
+         ".p{fill:currentColor;stroke:none}\n"
+         ".d{stroke-dasharray:" +
+         Num(frame.dash) + " " + Num(frame.dash / 2) + "}\n";
+  for (uint8_t color : colors) out += ".c" + std::to_string(color) + "{color:" +
+                                      Hex(PaperColor(color)) + "}\n";
+  out += ".b{color:#404040}\n</style>\n";
+  out += "<rect x=\"" + Num(vx) + "\" y=\"" + Num(vy) + "\" width=\"" + Num(vw) + "\" height=\"" +
+         Num(vh) + "\" fill=\"#ffffff\"/>\n";
+  out += "<g transform=\"scale(1 -1)\">\n";
+  size_t left = 0;
+  for (const auto& layer : byLayer) {
+    out += "<g id=\"layer-" + XmlText(LayerName(layer.first)) + "\">\n";
+    for (const IndexEntry* entry : layer.second) {
+      const EntityHeader* r = entry->record;
+      std::string classes = "c" + std::to_string(r->color);
+      if (r->lineStyle == kLineStyleDashed) classes += " d";
+      ElementWriter write{&out, classes, frame.pointRadius};
+      if (!VisitRecord(r, ReadableBytes(*entry), write)) ++left;
+      if (!flush(false)) return false;
+    }
+    out += "</g>\n";
+  }
+  if (frame.bearings) {
+    out += "<g class=\"b\">\n";
+    if (frame.showOrigin) {
+      double s = frame.originSize;
+      out += "<path d=\"M" + Num(-s) + " 0 L" + Num(s) + " 0 M0 " + Num(-s) + " L0 " + Num(s) +
+             "\"/>\n<circle r=\"" + Num(s / 2) + "\"/>\n";
+    }
+    double y = frame.barY, tick = frame.barTick;
+    out += "<path d=\"M" + Num(frame.barX) + " " + Num(y + tick) + " L" + Num(frame.barX) + " " +
+           Num(y) + " L" + Num(frame.barX + frame.barLength) + " " + Num(y) + " L" +
+           Num(frame.barX + frame.barLength) + " " + Num(y + tick) + "\"/>\n";
+    out += "<text transform=\"matrix(1 0 0 -1 " + Num(frame.barX + frame.barLength + tick) + " " +
+           Num(y) + ")\" font-size=\"" + Num(frame.textSize) + "\" dy=\"0.35em\">" +
+           XmlText(frame.barLabel) + "</text>\n";
+    out += "<text transform=\"matrix(1 0 0 -1 " + Num(frame.left + frame.textSize) + " " +
+           Num(frame.captionY) + ")\" font-size=\"" + Num(frame.textSize) + "\">" +
+           XmlText(frame.caption) + "</text>\n";
+    out += "</g>\n";
+  }
+  out += "</g>\n</svg>\n";
+  if (skipped) *skipped = left;
+  return flush(true);
+}
