@@ -14,6 +14,7 @@
 #include "host/drawing/drawing.h"
 #include "host/drawing/store.h"
 #include "host/drawing/visit.h"
+#include "host/files/dxf_parts.h"
 #include "host/files/files.h"
 
 namespace {
@@ -135,7 +136,7 @@ void WriteTables(DL_Dxf& dxf, DL_WriterA& dw) {
   std::set<uint16_t> styles;
   UsedNames(&layers, &styles);
   dw.sectionTables();
-  dxf.writeVPort(dw);
+  WriteViewport(dw, ExtentsOfDrawing());
   WriteLinetypes(dxf, dw, styles);
   dw.tableLayers(static_cast<int>(layers.size()));
   for (int16_t layer : layers) {
@@ -176,6 +177,7 @@ bool SaveDxf(const std::string& path, std::string* error) {
     return false;
   }
   dxf.writeHeader(*dw);
+  WriteHeaderExtents(*dw, ExtentsOfDrawing());
   dw->sectionEnd();
   WriteTables(dxf, *dw);
   WriteBlocks(dxf, *dw);
@@ -185,8 +187,7 @@ bool SaveDxf(const std::string& path, std::string* error) {
     WriteEntity(dxf, *dw, entry.record, ReadableBytes(entry));
   }
   dw->sectionEnd();
-  dxf.writeObjects(*dw);
-  dxf.writeObjectsEnd(*dw);
+  WriteOwnedObjects(dxf, *dw);
   dw->dxfEOF();
   dw->close();
   return true;
