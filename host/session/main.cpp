@@ -11,6 +11,7 @@
 
 #include "host/base/transcript.h"
 #include "host/files/files.h"
+#include "host/files/picture.h"
 #include "host/registry/registry.h"
 #include "host/session/convert.h"
 #include "host/session/options.h"
@@ -124,5 +125,12 @@ int main(int argc, char** argv) {
       break;
   }
   SetChordTolerance(line.chordTolerance);
+  PictureOptions pictures;
+  pictures.plain = line.plain;
+  pictures.width = line.pictureWidth;
+  pictures.height = line.pictureHeight;
+  // A converted program's pictures are captioned with its name.
+  if (!line.import.empty()) pictures.title = BaseName(line.import);
+  SetPictureOptions(pictures);
   return line.import.empty() ? RunSessions(line) : RunConverter(line);
 }

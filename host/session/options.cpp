@@ -13,6 +13,10 @@
 
 namespace {
 
+// The largest side of a picture: 16384 pixels, cairo's own limit of 32767
+// well away.
+constexpr int kMaxPictureSide = 16384;
+
 const char kUsage[] =
     "usage: xphost [--registry FILE.reg] [--out FILE.{dxf,svg,png,txt}] SESSION [SESSION ...]\n"
     "       xphost --import FILE.nc [--out FILE] [OPTIONS] [SESSION ...]\n"
@@ -77,6 +81,24 @@ Parsed ParseCommandLine(int argc, char** argv, CommandLine* line) {
       ->type_name("T")
       ->check(CLI::Validator(CLI::PositiveNumber).description(""));
 
+  app.add_flag("--plain", line->plain,
+               "pictures without their bearings (origin mark, scale bar, caption)");
+  std::string size;
+  app.add_option("--size", size, "the size of a picture in pixels (default: 1200 wide)")
+      ->type_name("W[xH]")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            int w = 0, h = 0;
+            char rest = 0;
+            int n = sscanf(text.c_str(), "%dx%d%c", &w, &h, &rest);
+            bool fits = (n == 1 || n == 2) && w > 0 && w <= kMaxPictureSide &&
+                        (n == 1 || (h > 0 && h <= kMaxPictureSide));
+            return fits ? std::string()
+                        : "a width, or a width x height, of 1 to " +
+                              std::to_string(kMaxPictureSide) + " pixels";
+          },
+          "", "picture size"));
+
   CLI::Option_group* convert = app.add_option_group("Import", "converting an NC program");
   convert->add_option("--import", line->import, "import this NC program, as ISO would")
       ->type_name("FILE.nc");
@@ -127,6 +149,7 @@ Parsed ParseCommandLine(int argc, char** argv, CommandLine* line) {
     Refuse(e.what());
     return Parsed::kUsage;
   }
+  if (!size.empty()) sscanf(size.c_str(), "%dx%d", &line->pictureWidth, &line->pictureHeight);
   line->setDivisor = divisor->count() > 0;
   line->setLineNumbers = withNumbers->count() + withoutNumbers->count() > 0;
   line->setRelativeIJ = ijOption->count() > 0;

@@ -10,6 +10,9 @@ struct CommandLine {
   std::string registry;               // --registry FILE.reg
   std::string out;                    // --out FILE
   double chordTolerance = 0;          // --chord-tolerance T (0: by the extent)
+  bool plain = false;                 // --plain: pictures without bearings
+  int pictureWidth = 0;               // --size W[xH]
+  int pictureHeight = 0;
   // The converter: --import FILE.nc and what goes with it.
   std::string import;
   bool stopOnError = false;
