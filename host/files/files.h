@@ -5,7 +5,9 @@
 #include <string>
 
 // `save`: .txt, .dxf, .svg or .png, by the file's ending. False with a
-// message when the file can't be written or the ending is unknown.
+// message when the file can't be written or the ending is unknown. Every
+// format replaces the file only when it is complete: a failed save leaves
+// it as it was.
 bool SaveDrawing(const std::string& path, std::string* error);
 
 // Whether `save` can write a file of that name, by its ending and what this

@@ -1,7 +1,7 @@
 // `save`: the format by the file's ending; .txt holds the lines of `dump`.
-#include <cstdio>
 #include <string>
 
+#include "host/base/file.h"
 #include "host/base/text.h"
 #include "host/drawing/drawing.h"
 #include "host/files/files.h"
@@ -9,22 +9,19 @@
 namespace {
 
 const char kUnknownEnding[] = "unknown file type (use .txt, .dxf, .svg or .png): ";
-const char kCannotWrite[] = "cannot write ";
 
 bool SaveText(const std::string& path, std::string* error) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    if (error) *error = kCannotWrite + path;
-    return false;
-  }
-  ForEachDumpLine([file](const std::string& line) {
-    std::fputs(line.c_str(), file);
-    std::fputc('\n', file);
-  });
-  bool ok = std::ferror(file) == 0;
-  ok = std::fclose(file) == 0 && ok;
-  if (!ok && error) *error = kCannotWrite + path;
-  return ok;
+  FileFiller fill = [](OutputFile* file, std::string*) {
+    ForEachDumpLine([file](const std::string& line) {
+      file->Write(line);
+      file->Write("\n", 1);
+    });
+    return true;
+  };
+  std::string reason;
+  if (WriteWholeFile(path, fill, &reason)) return true;
+  if (error) *error = CannotWrite(path, reason);
+  return false;
 }
 
 }  // namespace

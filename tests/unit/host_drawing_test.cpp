@@ -3,6 +3,9 @@
 // drawing, and scans visit what they should.
 #include <gtest/gtest.h>
 
+#include <dxflib/dl_dxf.h>
+#include <dxflib/dl_writer_ascii.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "host/base/file.h"
 #include "host/files/colors.h"
 #include "host/drawing/drawing.h"
+#include "host/files/dxf_writer.h"
 #include "host/files/files.h"
 #include "host/base/transcript.h"
 #include "shell/host.h"
@@ -284,8 +289,8 @@ TEST_F(HostDrawing, PicturesAreWritten) {
 TEST_F(HostDrawing, SaveRefusesWhatItCannotWrite) {
   AddLine(0, 0, 1, 1);
   struct { const char* path; const char* message; } cases[] = {
-      {"/nonexistent/a.txt", "cannot write /nonexistent/a.txt"},
-      {"/nonexistent/a.dxf", "cannot write /nonexistent/a.dxf"},
+      {"/nonexistent/a.txt", "cannot write /nonexistent/a.txt: No such file or directory"},
+      {"/nonexistent/a.dxf", "cannot write /nonexistent/a.dxf: No such file or directory"},
       {"/nonexistent/a.png", "cannot write /nonexistent/a.png"},
       {"/nonexistent/a.svg", "cannot write /nonexistent/a.svg"},
       {"a.bmp", "unknown file type (use .txt, .dxf, .svg or .png): a.bmp"},
@@ -296,6 +301,46 @@ TEST_F(HostDrawing, SaveRefusesWhatItCannotWrite) {
     EXPECT_FALSE(SaveDrawing(c.path, &error));
     EXPECT_EQ(error.substr(0, std::strlen(c.message)), c.message);
   }
+}
+
+// Groups of every kind through dxflib's own writer and through the checked
+// one: the same bytes.
+TEST_F(HostDrawing, CheckedDxfWriterWritesWhatDxflibWrites) {
+  auto groups = [](DL_WriterA& dw) {
+    for (double v : {0.0, -0.0, 1.0, -2.5, 0.1, 1e-20, 123456789.125, 3.4028234663852886e38,
+                     double(NAN), double(INFINITY)}) {
+      dw.dxfReal(10, v);
+    }
+    for (int v : {0, -1, 7, 256, 2147483647}) dw.dxfInt(70, v);
+    for (int v : {0, 0x30, 0xABCDEF}) dw.dxfHex(5, v);
+    dw.dxfString(1, "a text");
+    dw.dxfString(1000, std::string("an extended text"));
+    DL_Dxf dxf;
+    dxf.writeHeader(dw);
+    dxf.writeLine(dw, DL_LineData(0.5, -1.25, 0, 1e6, 1.0 / 3, 0),
+                  DL_Attributes("2", 3, -1, "DASHED", 1.0));
+    dw.dxfEOF();
+  };
+  std::string stock = TempPath("stock.dxf"), checked = TempPath("checked.dxf");
+  {
+    DL_WriterA dw(stock.c_str());
+    groups(dw);
+    dw.close();
+  }
+  int fd = open(checked.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  {
+    OutputFile file(fd);
+    CheckedDxfWriter dw(&file);
+    groups(dw);
+    ASSERT_TRUE(file.Flush());
+  }
+  close(fd);
+  std::string want = ReadFile(stock);
+  EXPECT_NE(want.find("AcDbLine"), std::string::npos);
+  EXPECT_EQ(ReadFile(checked), want);
+  std::remove(stock.c_str());
+  std::remove(checked.c_str());
 }
 
 TEST_F(HostDrawing, OpenRefusesADamagedFileAndChangesNothing) {
