@@ -3,6 +3,7 @@
 
 #include "host/base/file.h"
 #include "host/base/text.h"
+#include "host/base/transcript.h"
 #include "host/drawing/drawing.h"
 #include "host/files/files.h"
 
@@ -24,6 +25,18 @@ bool SaveText(const std::string& path, std::string* error) {
   return false;
 }
 
+// Pictures leave out what can't be drawn, and say how much.
+bool SavePicture(bool (*save)(const std::string&, std::string*, size_t*),
+                 const std::string& path, std::string* error) {
+  size_t skipped = 0;
+  if (!save(path, error, &skipped)) return false;
+  if (skipped > 0) {
+    Say(path + ": left out " + std::to_string(skipped) +
+        (skipped == 1 ? " entity" : " entities") + " that can't be drawn");
+  }
+  return true;
+}
+
 }  // namespace
 
 bool CanSaveAs(const std::string& path, std::string* why) {
@@ -40,8 +53,8 @@ bool CanSaveAs(const std::string& path, std::string* why) {
 bool SaveDrawing(const std::string& path, std::string* error) {
   if (EndsWithNoCase(path, ".txt")) return SaveText(path, error);
   if (EndsWithNoCase(path, ".dxf")) return SaveDxf(path, error);
-  if (EndsWithNoCase(path, ".svg")) return SaveSvg(path, error);
-  if (EndsWithNoCase(path, ".png")) return SavePng(path, error);
+  if (EndsWithNoCase(path, ".svg")) return SavePicture(SaveSvg, path, error);
+  if (EndsWithNoCase(path, ".png")) return SavePicture(SavePng, path, error);
   if (error) *error = kUnknownEnding + path;
   return false;
 }

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -291,8 +292,8 @@ TEST_F(HostDrawing, SaveRefusesWhatItCannotWrite) {
   struct { const char* path; const char* message; } cases[] = {
       {"/nonexistent/a.txt", "cannot write /nonexistent/a.txt: No such file or directory"},
       {"/nonexistent/a.dxf", "cannot write /nonexistent/a.dxf: No such file or directory"},
-      {"/nonexistent/a.png", "cannot write /nonexistent/a.png"},
-      {"/nonexistent/a.svg", "cannot write /nonexistent/a.svg"},
+      {"/nonexistent/a.png", "cannot write /nonexistent/a.png: No such file or directory"},
+      {"/nonexistent/a.svg", "cannot write /nonexistent/a.svg: No such file or directory"},
       {"a.bmp", "unknown file type (use .txt, .dxf, .svg or .png): a.bmp"},
   };
   for (const auto& c : cases) {
@@ -341,6 +342,57 @@ TEST_F(HostDrawing, CheckedDxfWriterWritesWhatDxflibWrites) {
   EXPECT_EQ(ReadFile(checked), want);
   std::remove(stock.c_str());
   std::remove(checked.c_str());
+}
+
+// Whatever a record holds, a picture is written: an entity cairo can't be
+// given is left out and counted, and what is left is drawn.
+TEST_F(HostDrawing, PicturesLeaveOutWhatCantBeDrawn) {
+  struct Case {
+    const char* name;
+    void (*add)();
+    size_t skipped;
+  } cases[] = {
+      {"circle of infinite radius", [] { AddCircle(0, 0, INFINITY); }, 1},
+      {"circle whose extents overflow", [] { AddCircle(3.4e38f, 3.4e38f, 3.4e38f); }, 1},
+      {"arc of no sweep", [] { AddArc(0, 0, 1, 0, NAN); }, 1},
+      {"arc of infinite start", [] { AddArc(0, 0, 1, INFINITY, 90); }, 1},
+      {"arc of a huge start", [] { AddArc(0, 0, 1, 1e30f, 90); }, 0},
+      {"arc of a huge sweep", [] { AddArc(0, 0, 1, 0, -1e30f); }, 0},
+      {"line to no number", [] { AddLine(0, 0, NAN, 1); }, 1},
+      {"point at infinity", [] { AddPoint(-INFINITY, 0); }, 1},
+      {"polyline with a node at no number", [] { AddPolyline(false, {{0, 0}, {NAN, 1}}); }, 1},
+      {"text turned by no angle",
+       [] { reinterpret_cast<TextEntity*>(DrawingRecord(AddText(1, 1, "T")))->textSetting2 = NAN; },
+       1},
+      {"text of infinite height",
+       [] {
+         reinterpret_cast<TextEntity*>(DrawingRecord(AddText(1, 1, "T")))->textSetting3 = INFINITY;
+       },
+       1},
+  };
+  std::string png = TempPath("left_out.png"), svg = TempPath("left_out.svg");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetDrawing();
+    AddLine(0, 0, 10, 10);
+    c.add();
+    std::string error;
+    size_t skipped = 99;
+    EXPECT_TRUE(SavePng(png, &error, &skipped)) << error;
+    EXPECT_EQ(skipped, c.skipped);
+    skipped = 99;
+    EXPECT_TRUE(SaveSvg(svg, &error, &skipped)) << error;
+    EXPECT_EQ(skipped, c.skipped);
+    EXPECT_NE(ReadFile(svg).find("<path"), std::string::npos) << "the good line is drawn";
+  }
+  std::string said;
+  CaptureTranscript(&said);
+  std::string error;
+  EXPECT_TRUE(SaveDrawing(png, &error)) << error;
+  CaptureTranscript(nullptr);
+  EXPECT_EQ(said, png + ": left out 1 entity that can't be drawn\n");
+  std::remove(png.c_str());
+  std::remove(svg.c_str());
 }
 
 TEST_F(HostDrawing, OpenRefusesADamagedFileAndChangesNothing) {
