@@ -5,21 +5,23 @@
 #include <dxflib/dl_dxf.h>
 
 #include <cmath>
-#include <memory>
+#include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 
+#include "host/base/file.h"
 #include "host/base/numbers.h"
 #include "host/base/text.h"
 #include "host/drawing/drawing.h"
 #include "host/drawing/store.h"
 #include "host/drawing/visit.h"
 #include "host/files/dxf_parts.h"
+#include "host/files/dxf_writer.h"
 #include "host/files/files.h"
 
 namespace {
 
-const char kCannotWrite[] = "cannot write ";
 constexpr int kLineWeightByLayer = -1;
 
 // ---- Names of layers and line styles ---------------------------------------
@@ -167,28 +169,76 @@ void WriteBlocks(DL_Dxf& dxf, DL_WriterA& dw) {
   dw.sectionEnd();
 }
 
-}  // namespace
-
-bool SaveDxf(const std::string& path, std::string* error) {
+// The whole drawing, group by group.
+void WriteDrawing(DL_WriterA& dw) {
   DL_Dxf dxf;
-  std::unique_ptr<DL_WriterA> dw(dxf.out(path.c_str(), DL_VERSION_2000));
-  if (!dw || dw->openFailed()) {
-    if (error) *error = kCannotWrite + path;
-    return false;
-  }
-  dxf.writeHeader(*dw);
-  WriteHeaderExtents(*dw, ExtentsOfDrawing());
-  dw->sectionEnd();
-  WriteTables(dxf, *dw);
-  WriteBlocks(dxf, *dw);
-  dw->sectionEntities();
+  dxf.writeHeader(dw);
+  WriteHeaderExtents(dw, ExtentsOfDrawing());
+  dw.sectionEnd();
+  WriteTables(dxf, dw);
+  WriteBlocks(dxf, dw);
+  dw.sectionEntities();
   for (const IndexEntry& entry : DrawingIndex()) {
     if (!entry.Live()) continue;
-    WriteEntity(dxf, *dw, entry.record, ReadableBytes(entry));
+    WriteEntity(dxf, dw, entry.record, ReadableBytes(entry));
   }
-  dw->sectionEnd();
-  WriteOwnedObjects(dxf, *dw);
-  dw->dxfEOF();
-  dw->close();
-  return true;
+  dw.sectionEnd();
+  WriteOwnedObjects(dxf, dw);
+  dw.dxfEOF();
+}
+
+}  // namespace
+
+CheckedDxfWriter::CheckedDxfWriter(OutputFile* file) : DL_WriterA(""), file_(file) {}
+
+void CheckedDxfWriter::dxfReal(int gc, double value) const {
+  char text[512];
+  snprintf(text, sizeof(text), version == DL_Codes::AC1009_MIN ? "%.6f" : "%.16f", value);
+  strReplace(text, ',', '.');  // a locale's decimal comma
+  // Zeros at the end go, but for the first after the point.
+  char* dot = strchr(text, '.');
+  if (dot) {
+    size_t n = strlen(text);
+    size_t end = static_cast<size_t>(dot - text) + 2;
+    for (size_t i = end; i < n; ++i) {
+      if (text[i] != '0') end = i + 1;
+    }
+    if (end < n) text[end] = '\0';
+  }
+  dxfString(gc, text);
+}
+
+void CheckedDxfWriter::dxfInt(int gc, int value) const { dxfString(gc, std::to_string(value)); }
+
+void CheckedDxfWriter::dxfHex(int gc, int value) const {
+  char text[16];
+  snprintf(text, sizeof(text), "%0X", value);
+  dxfString(gc, text);
+}
+
+void CheckedDxfWriter::dxfString(int gc, const char* value) const {
+  Group(gc, value ? value : "", value ? strlen(value) : 0);
+}
+
+void CheckedDxfWriter::dxfString(int gc, const std::string& value) const {
+  Group(gc, value.data(), value.size());
+}
+
+void CheckedDxfWriter::Group(int gc, const char* value, size_t size) const {
+  const char* pad = gc < 10 ? "  " : gc < 100 ? " " : "";
+  file_->Write(pad + std::to_string(gc) + "\n");
+  file_->Write(value, size);
+  file_->Write("\n", 1);
+}
+
+bool SaveDxf(const std::string& path, std::string* error) {
+  FileFiller fill = [](OutputFile* file, std::string*) {
+    CheckedDxfWriter dw(file);
+    WriteDrawing(dw);
+    return true;
+  };
+  std::string reason;
+  if (WriteWholeFile(path, fill, &reason)) return true;
+  if (error) *error = CannotWrite(path, reason);
+  return false;
 }

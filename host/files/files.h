@@ -2,10 +2,14 @@
 // pictures (SVG and PNG through cairo, which only the Linux host has).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // `save`: .txt, .dxf, .svg or .png, by the file's ending. False with a
-// message when the file can't be written or the ending is unknown.
+// message when the file can't be written or the ending is unknown. Every
+// format replaces the file only when it is complete: a failed save leaves
+// it as it was. A picture that leaves entities out says so in the
+// transcript.
 bool SaveDrawing(const std::string& path, std::string* error);
 
 // Whether `save` can write a file of that name, by its ending and what this
@@ -20,9 +24,12 @@ bool OpenDxf(const std::string& path, std::string* error);
 void SetChordTolerance(double tolerance);
 
 // Each format writes every live entity to `path`; false with a message when
-// the file can't be written (or the runner can't write the format).
+// the file can't be written (or the runner can't write the format). The
+// pictures leave out, and count in *skipped, each entity that can't be
+// drawn: one with a coordinate, size or angle that is no number, infinite
+// or far beyond the picture.
 bool SaveDxf(const std::string& path, std::string* error);
-bool SaveSvg(const std::string& path, std::string* error);
-bool SavePng(const std::string& path, std::string* error);
+bool SaveSvg(const std::string& path, std::string* error, size_t* skipped = nullptr);
+bool SavePng(const std::string& path, std::string* error, size_t* skipped = nullptr);
 // Whether this runner writes SVG and PNG pictures.
 bool PicturesSupported();

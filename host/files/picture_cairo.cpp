@@ -2,7 +2,9 @@
 // colours of the DXF colour index on white (7 drawn black), line style 6
 // dashed, texts at their position, height, rotation and justification, and
 // a margin of 5% around the extents. A PNG is 1200 pixels wide (at most
-// 4800 high); an SVG has the same size in points.
+// 4800 high); an SVG has the same size in points. An entity cairo can't be
+// given (a coordinate, size or angle that is no number or infinite, or one
+// far beyond the picture) is left out and counted.
 #include <cairo/cairo-svg.h>
 #include <cairo/cairo.h>
 
@@ -10,6 +12,7 @@
 #include <cmath>
 #include <string>
 
+#include "host/base/file.h"
 #include "host/base/numbers.h"
 #include "host/drawing/store.h"
 #include "host/drawing/visit.h"
@@ -17,8 +20,6 @@
 #include "host/files/files.h"
 
 namespace {
-
-const char kCannotWrite[] = "cannot write ";
 
 constexpr double kWidth = 1200;
 constexpr double kMaxHeight = 4800;
@@ -31,6 +32,10 @@ constexpr double kSmallestText = 0.5;  // pixels; smaller texts are not drawn
 constexpr double kCharWidth = 0.7;     // of the height, for the extents
 constexpr int kArcExtentSteps = 64;
 constexpr uint8_t kWhite = 7;
+// cairo holds device coordinates in 24.8 fixed point, within 2^23 pixels of
+// the origin. Every entity with finite extents fits the picture, as they set
+// the view: only one whose extents overflowed comes near this.
+constexpr double kMaxPixels = 1 << 22;
 
 struct Box {
   double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
@@ -50,6 +55,20 @@ struct View {
 };
 
 double Radians(double degrees) { return degrees * kPi / 180; }
+
+bool InRange(double pixels) { return std::isfinite(pixels) && std::fabs(pixels) <= kMaxPixels; }
+
+// An arc's angles in degrees as cairo can take them: false when one is no
+// number or infinite. cairo steps a large angle down a turn at a time, so a
+// start beyond a turn is taken modulo a turn and a sweep beyond a turn is a
+// full turn; the angles of an arc drawn today stay as they are.
+bool ArcAngles(const ArcEntity& a, double* start, double* sweep) {
+  if (!std::isfinite(a.startAngle) || !std::isfinite(a.sweep)) return false;
+  *start = a.startAngle;
+  if (std::fabs(*start) > kFullTurn) *start = std::fmod(*start, kFullTurn);
+  *sweep = std::max(-kFullTurn, std::min(kFullTurn, double(a.sweep)));
+  return true;
+}
 
 void AddArcExtent(Box* box, const ArcEntity& a) {
   for (int i = 0; i <= kArcExtentSteps; ++i) {
@@ -142,6 +161,49 @@ void DrawText(cairo_t* cr, const View& view, const TextView& shown) {
   cairo_restore(cr);
 }
 
+// Whether cairo can be given the shape: every coordinate it would get is a
+// number within kMaxPixels of the picture's corner, and so are the radius
+// and the text size in pixels. A text too small to be drawn is drawable.
+struct Drawable {
+  const View& view;
+
+  bool At(double x, double y) const { return InRange(view.X(x)) && InRange(view.Y(y)); }
+
+  bool operator()(const PointEntity& p) const { return At(p.position.x, p.position.y); }
+  bool operator()(const LineEntity& l) const {
+    return At(l.start.x, l.start.y) && At(l.end.x, l.end.y);
+  }
+  bool operator()(const ArcEntity& a) const {
+    double start, sweep;
+    if (!ArcAngles(a, &start, &sweep) || !InRange(a.radius * view.scale)) return false;
+    for (int i = 0; i <= kArcExtentSteps; ++i) {
+      double angle = Radians(start + sweep * i / kArcExtentSteps);
+      if (!At(a.center.x + a.radius * std::cos(angle), a.center.y + a.radius * std::sin(angle))) {
+        return false;
+      }
+    }
+    return true;
+  }
+  bool operator()(const CircleEntity& c) const {
+    double r = std::fabs(double(c.radius));
+    return InRange(r * view.scale) && At(c.center.x - r, c.center.y - r) &&
+           At(c.center.x + r, c.center.y + r);
+  }
+  bool operator()(const TextView& t) const {
+    const TextEntity& e = t.entity;
+    double size = e.textSetting3 * view.scale;
+    return At(e.position.x, e.position.y) && std::isfinite(e.textSetting2) &&
+           !std::isnan(size) && size <= kMaxPixels;
+  }
+  bool operator()(const PolylineView& p) const {
+    for (uint32_t i = 0; i < p.held; ++i) {
+      if (!At(p.Node(i).x, p.Node(i).y)) return false;
+    }
+    return true;
+  }
+  bool operator()(const OtherRecord&) const { return false; }
+};
+
 // Adds each shape's path; texts and points are drawn at once.
 struct PathAdder {
   cairo_t* cr;
@@ -156,7 +218,9 @@ struct PathAdder {
     cairo_line_to(cr, view.X(l.end.x), view.Y(l.end.y));
   }
   void operator()(const ArcEntity& a) const {
-    double start = Radians(a.startAngle), end = Radians(double(a.startAngle) + a.sweep);
+    double startDegrees, sweep;
+    ArcAngles(a, &startDegrees, &sweep);
+    double start = Radians(startDegrees), end = Radians(startDegrees + sweep);
     cairo_new_sub_path(cr);
     cairo_arc_negative(cr, view.X(a.center.x), view.Y(a.center.y),
                        std::fabs(a.radius * view.scale), -start, -end);
@@ -183,15 +247,21 @@ bool SameLook(const EntityHeader* a, const EntityHeader* b) {
                                      (b->lineStyle == kLineStyleDashed);
 }
 
-// Entities of one look in a row are stroked as one path.
-void DrawAll(cairo_t* cr, const View& view) {
+// Entities of one look in a row are stroked as one path. The count of those
+// left out.
+size_t DrawAll(cairo_t* cr, const View& view) {
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
   cairo_set_line_width(cr, kLineWidth);
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   const EntityHeader* look = nullptr;
+  size_t skipped = 0;
   ForEachRecord([&](const EntityHeader* record, uint32_t readable) {
     if (!HoldsGeometry(record, readable)) return;
+    if (!VisitRecord(record, readable, Drawable{view})) {
+      ++skipped;
+      return;
+    }
     if (!look || !SameLook(look, record)) {
       cairo_stroke(cr);
       look = record;
@@ -200,51 +270,70 @@ void DrawAll(cairo_t* cr, const View& view) {
     VisitRecord(record, readable, PathAdder{cr, view});
   });
   cairo_stroke(cr);
+  return skipped;
 }
 
-bool Failed(cairo_status_t status, const std::string& path, std::string* error) {
+bool Failed(cairo_status_t status, std::string* reason) {
   if (status == CAIRO_STATUS_SUCCESS) return false;
-  if (error) *error = kCannotWrite + path + " (" + cairo_status_to_string(status) + ")";
+  *reason = cairo_status_to_string(status);
   return true;
 }
 
 // Draws onto the surface and reports its state after `finish`.
 template <typename Finish>
-bool Render(cairo_surface_t* surface, const View& view, const std::string& path,
-            std::string* error, Finish finish) {
-  if (Failed(cairo_surface_status(surface), path, error)) {
+bool Render(cairo_surface_t* surface, const View& view, std::string* reason, size_t* skipped,
+            Finish finish) {
+  if (Failed(cairo_surface_status(surface), reason)) {
     cairo_surface_destroy(surface);
     return false;
   }
   cairo_t* cr = cairo_create(surface);
-  DrawAll(cr, view);
+  size_t left = DrawAll(cr, view);
+  if (skipped) *skipped = left;
   cairo_status_t status = cairo_status(cr);
   cairo_destroy(cr);
   if (status == CAIRO_STATUS_SUCCESS) status = finish(surface);
   cairo_surface_destroy(surface);
-  return !Failed(status, path, error);
+  return !Failed(status, reason);
+}
+
+// cairo's output goes through the checked file.
+cairo_status_t WriteToFile(void* file, const unsigned char* data, unsigned int length) {
+  bool written = static_cast<OutputFile*>(file)->Write(reinterpret_cast<const char*>(data), length);
+  return written ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+bool Save(const std::string& path, const FileFiller& fill, std::string* error) {
+  std::string reason;
+  if (WriteWholeFile(path, fill, &reason)) return true;
+  if (error) *error = CannotWrite(path, reason);
+  return false;
 }
 
 }  // namespace
 
-bool SavePng(const std::string& path, std::string* error) {
+bool SavePng(const std::string& path, std::string* error, size_t* skipped) {
   double width, height;
   View view = Fit(&width, &height);
-  cairo_surface_t* surface =
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(width), int(height));
-  return Render(surface, view, path, error, [&path](cairo_surface_t* s) {
-    return cairo_surface_write_to_png(s, path.c_str());
-  });
+  return Save(path, [&](OutputFile* file, std::string* reason) {
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(width), int(height));
+    return Render(surface, view, reason, skipped, [file](cairo_surface_t* s) {
+      return cairo_surface_write_to_png_stream(s, WriteToFile, file);
+    });
+  }, error);
 }
 
-bool SaveSvg(const std::string& path, std::string* error) {
+bool SaveSvg(const std::string& path, std::string* error, size_t* skipped) {
   double width, height;
   View view = Fit(&width, &height);
-  cairo_surface_t* surface = cairo_svg_surface_create(path.c_str(), width, height);
-  return Render(surface, view, path, error, [](cairo_surface_t* s) {
-    cairo_surface_finish(s);
-    return cairo_surface_status(s);
-  });
+  return Save(path, [&](OutputFile* file, std::string* reason) {
+    cairo_surface_t* surface = cairo_svg_surface_create_for_stream(WriteToFile, file, width, height);
+    return Render(surface, view, reason, skipped, [](cairo_surface_t* s) {
+      cairo_surface_finish(s);
+      return cairo_surface_status(s);
+    });
+  }, error);
 }
 
 bool PicturesSupported() { return true; }

@@ -12,8 +12,12 @@ bool Refuse(const std::string& what, std::string* error) {
 
 }  // namespace
 
-bool SaveSvg(const std::string&, std::string* error) { return Refuse("saving .svg", error); }
+bool SaveSvg(const std::string&, std::string* error, size_t*) {
+  return Refuse("saving .svg", error);
+}
 
-bool SavePng(const std::string&, std::string* error) { return Refuse("saving .png", error); }
+bool SavePng(const std::string&, std::string* error, size_t*) {
+  return Refuse("saving .png", error);
+}
 
 bool PicturesSupported() { return false; }

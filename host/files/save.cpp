@@ -1,30 +1,40 @@
 // `save`: the format by the file's ending; .txt holds the lines of `dump`.
-#include <cstdio>
 #include <string>
 
+#include "host/base/file.h"
 #include "host/base/text.h"
+#include "host/base/transcript.h"
 #include "host/drawing/drawing.h"
 #include "host/files/files.h"
 
 namespace {
 
 const char kUnknownEnding[] = "unknown file type (use .txt, .dxf, .svg or .png): ";
-const char kCannotWrite[] = "cannot write ";
 
 bool SaveText(const std::string& path, std::string* error) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    if (error) *error = kCannotWrite + path;
-    return false;
+  FileFiller fill = [](OutputFile* file, std::string*) {
+    ForEachDumpLine([file](const std::string& line) {
+      file->Write(line);
+      file->Write("\n", 1);
+    });
+    return true;
+  };
+  std::string reason;
+  if (WriteWholeFile(path, fill, &reason)) return true;
+  if (error) *error = CannotWrite(path, reason);
+  return false;
+}
+
+// Pictures leave out what can't be drawn, and say how much.
+bool SavePicture(bool (*save)(const std::string&, std::string*, size_t*),
+                 const std::string& path, std::string* error) {
+  size_t skipped = 0;
+  if (!save(path, error, &skipped)) return false;
+  if (skipped > 0) {
+    Say(path + ": left out " + std::to_string(skipped) +
+        (skipped == 1 ? " entity" : " entities") + " that can't be drawn");
   }
-  ForEachDumpLine([file](const std::string& line) {
-    std::fputs(line.c_str(), file);
-    std::fputc('\n', file);
-  });
-  bool ok = std::ferror(file) == 0;
-  ok = std::fclose(file) == 0 && ok;
-  if (!ok && error) *error = kCannotWrite + path;
-  return ok;
+  return true;
 }
 
 }  // namespace
@@ -43,8 +53,8 @@ bool CanSaveAs(const std::string& path, std::string* why) {
 bool SaveDrawing(const std::string& path, std::string* error) {
   if (EndsWithNoCase(path, ".txt")) return SaveText(path, error);
   if (EndsWithNoCase(path, ".dxf")) return SaveDxf(path, error);
-  if (EndsWithNoCase(path, ".svg")) return SaveSvg(path, error);
-  if (EndsWithNoCase(path, ".png")) return SavePng(path, error);
+  if (EndsWithNoCase(path, ".svg")) return SavePicture(SaveSvg, path, error);
+  if (EndsWithNoCase(path, ".png")) return SavePicture(SavePng, path, error);
   if (error) *error = kUnknownEnding + path;
   return false;
 }

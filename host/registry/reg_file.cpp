@@ -1,10 +1,12 @@
 // The regedit export format, read and written. Every value of the file is
 // below HKEY_CURRENT_USER, the only root the host gives the module.
+#include "host/registry/reg_file.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "host/base/text.h"
-#include "host/registry/registry.h"
 
 namespace {
 
@@ -18,7 +20,7 @@ constexpr uint32_t kRegDword = 4;
 constexpr size_t kHexBreakColumn = 77;
 
 struct Reader {
-  std::vector<std::string> lines;
+  std::vector<std::string> lines;  // decoded, without their line ends
   size_t next = 0;  // index of the next line
   std::string* error;
 };
@@ -41,32 +43,105 @@ void AppendUtf8(std::string* out, unsigned unit) {
   }
 }
 
-// UTF-16LE with its byte order mark becomes 8-bit text; a UTF-8 mark goes.
-std::string Decoded(const std::string& bytes) {
-  if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF &&
-      static_cast<uint8_t>(bytes[1]) == 0xFE) {
-    std::string out;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      AppendUtf8(&out, static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8));
-    }
-    return out;
-  }
-  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return bytes.substr(3);
-  return bytes;
+bool IsUtf16(const std::string& bytes) {
+  return bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF &&
+         static_cast<uint8_t>(bytes[1]) == 0xFE;
 }
 
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    start = end + 1;
+// Where each line starts: after the byte order mark, and after each LF (in
+// UTF-16LE the unit 0x000A).
+void FindLines(RegFile* file) {
+  const std::string& bytes = file->bytes;
+  size_t start = file->utf16 ? 2 : 0;
+  file->lineStarts.push_back(start);
+  if (file->utf16) {
+    for (size_t i = start; i + 1 < bytes.size(); i += 2) {
+      if (bytes[i] == '\n' && bytes[i + 1] == '\0') file->lineStarts.push_back(i + 2);
+    }
+    return;
   }
-  return lines;
+  const char* data = bytes.data();
+  for (const char* lf = static_cast<const char*>(memchr(data + start, '\n', bytes.size() - start));
+       lf; lf = static_cast<const char*>(memchr(lf + 1, '\n', bytes.size() - (lf + 1 - data)))) {
+    file->lineStarts.push_back(static_cast<size_t>(lf + 1 - data));
+  }
+}
+
+size_t LineEnd(const RegFile& file, size_t line) {
+  return line + 1 < file.lineStarts.size() ? file.lineStarts[line + 1] : file.bytes.size();
+}
+
+// A line as 8-bit text without its line end: UTF-16LE becomes UTF-8, a
+// UTF-8 byte order mark goes.
+std::string LineText(const RegFile& file, size_t line) {
+  size_t begin = file.lineStarts[line], end = LineEnd(file, line);
+  std::string text;
+  if (file.utf16) {
+    for (size_t i = begin; i + 1 < end; i += 2) {
+      AppendUtf8(&text, static_cast<uint8_t>(file.bytes[i]) |
+                            (static_cast<uint8_t>(file.bytes[i + 1]) << 8));
+    }
+  } else {
+    if (line == 0 && file.bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) begin = 3;
+    text.assign(file.bytes, begin, end - begin);
+  }
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  return text;
+}
+
+// The first line's end, or what regedit writes when no line has ended.
+std::string FirstLineEnd(const RegFile& file) {
+  if (file.lineStarts.size() < 2) return file.utf16 ? "\r\n" : "\n";
+  size_t lf = file.lineStarts[1] - (file.utf16 ? 2 : 1);
+  size_t step = file.utf16 ? 2 : 1;
+  bool cr = lf >= file.lineStarts[0] + step && file.bytes[lf - step] == '\r' &&
+            (!file.utf16 || file.bytes[lf - 1] == '\0');
+  return cr ? "\r\n" : "\n";
+}
+
+// 8-bit text as the file holds it: the file's line ends for LF, and in a
+// UTF-16LE file each UTF-8 sequence as its units (a byte of no sequence as
+// the unit of its value, as LineText's decoding gives it back).
+std::string Encoded(const RegFile& file, const std::string& text) {
+  std::string ended;
+  for (char c : text) {
+    if (c == '\n') {
+      ended += file.lineEnd;
+    } else {
+      ended.push_back(c);
+    }
+  }
+  if (!file.utf16) return ended;
+  std::string out;
+  auto unit = [&out](unsigned u) {
+    out.push_back(static_cast<char>(u & 0xFF));
+    out.push_back(static_cast<char>(u >> 8));
+  };
+  auto follows = [&ended](size_t i) {
+    return i < ended.size() && (static_cast<uint8_t>(ended[i]) & 0xC0) == 0x80;
+  };
+  for (size_t i = 0; i < ended.size();) {
+    unsigned c = static_cast<uint8_t>(ended[i]);
+    auto low = [&ended, i](size_t k) { return static_cast<uint8_t>(ended[i + k]) & 0x3Fu; };
+    if ((c & 0xE0) == 0xC0 && follows(i + 1)) {
+      unit(((c & 0x1F) << 6) | low(1));
+      i += 2;
+    } else if ((c & 0xF0) == 0xE0 && follows(i + 1) && follows(i + 2)) {
+      unit(((c & 0x0F) << 12) | (low(1) << 6) | low(2));
+      i += 3;
+    } else if ((c & 0xF8) == 0xF0 && follows(i + 1) && follows(i + 2) && follows(i + 3)) {
+      unsigned point = ((c & 0x07) << 18) | (low(1) << 12) | (low(2) << 6) | low(3);
+      point -= 0x10000;
+      unit(0xD800 | (point >> 10));
+      unit(0xDC00 | (point & 0x3FF));
+      i += 4;
+    } else {
+      unit(c);
+      i += 1;
+    }
+  }
+  return out;
 }
 
 int HexDigit(char c) {
@@ -205,11 +280,14 @@ bool ReadValue(Reader* reader, size_t index, const std::string& line, RegistryVa
   return ReadData(reader, index, Trimmed(line.substr(at + 1)), value);
 }
 
-bool ReadHeader(Reader* reader) {
+// The header after any blank lines; *found is false for a file of blank
+// lines only.
+bool ReadHeader(Reader* reader, bool* found) {
   while (reader->next < reader->lines.size() && Trimmed(reader->lines[reader->next]).empty()) {
     ++reader->next;
   }
-  if (reader->next >= reader->lines.size()) return true;  // an empty file
+  *found = reader->next < reader->lines.size();
+  if (!*found) return true;  // an empty file
   std::string header = Trimmed(reader->lines[reader->next]);
   if (header != kHeader && header != kOldHeader) {
     return Fail(reader, reader->next,
@@ -274,15 +352,131 @@ void AppendValue(std::string* out, const RegistryValue& value) {
   }
 }
 
+// A key's section: its name, its values by name, a blank line.
+void AppendKey(std::string* out, const RegistryKey& key) {
+  *out += std::string("[") + kRoot + "\\" + key.path + "]\n";
+  std::vector<const RegistryValue*> values;
+  for (const RegistryValue& value : key.values) values.push_back(&value);
+  std::stable_sort(values.begin(), values.end(), [](const RegistryValue* a, const RegistryValue* b) {
+    return LowerText(a->name) < LowerText(b->name);
+  });
+  for (const RegistryValue* value : values) AppendValue(out, *value);
+  *out += "\n";
+}
+
+// What a file needs to hold the values of an image: values written anew in
+// place of their lines, new values after a line, new keys at the end (8-bit
+// text with LF line ends, encoded as the file is when applied).
+struct Edits {
+  struct Replacement {
+    RegFile::Lines lines;
+    std::string text;
+  };
+  struct Insertion {
+    size_t after;
+    std::string text;
+  };
+  std::vector<Replacement> replaced;
+  std::vector<Insertion> inserted;
+  std::string appended;
+};
+
+bool SameValue(const RegistryValue& a, const RegistryValue& b) {
+  return a.type == b.type && a.data == b.data;
+}
+
+Edits EditsFor(const RegFile& file, const RegistryImage& now) {
+  Edits edits;
+  for (const RegistryKey& key : now.keys) {
+    const RegistryKey* known = FindKey(file.image, key.path);
+    if (!known) {
+      if (!key.values.empty()) AppendKey(&edits.appended, key);
+      continue;
+    }
+    size_t k = static_cast<size_t>(known - file.image.keys.data());
+    for (const RegistryValue& value : key.values) {
+      const RegistryValue* was = FindValue(*known, value.name);
+      if (was && SameValue(*was, value)) continue;
+      std::string text;
+      AppendValue(&text, value);
+      if (was) {
+        size_t v = static_cast<size_t>(was - known->values.data());
+        edits.replaced.push_back({file.valueLines[k][v], text});
+      } else {
+        edits.inserted.push_back({file.keyLast[k], text});
+      }
+    }
+  }
+  return edits;
+}
+
+// The file's bytes with the edits made: every line no edit touches copied
+// as it is.
+std::string Applied(const RegFile& file, Edits* edits) {
+  std::sort(edits->replaced.begin(), edits->replaced.end(),
+            [](const Edits::Replacement& a, const Edits::Replacement& b) {
+              return a.lines.first < b.lines.first;
+            });
+  std::stable_sort(edits->inserted.begin(), edits->inserted.end(),
+                   [](const Edits::Insertion& a, const Edits::Insertion& b) {
+                     return a.after < b.after;
+                   });
+  const std::string& bytes = file.bytes;
+  size_t lineCount = file.lineStarts.size();
+  std::string out;
+  out.reserve(bytes.size() + edits->appended.size() * (file.utf16 ? 2 : 1) + 4096);
+  size_t copied = 0;  // bytes of the file in `out` so far
+  auto copyTo = [&](size_t end) {
+    out.append(bytes, copied, end - copied);
+    copied = end;
+  };
+  size_t r = 0, n = 0;
+  for (size_t i = 0; i < lineCount; ++i) {
+    if (r < edits->replaced.size() && edits->replaced[r].lines.first == i) {
+      copyTo(file.lineStarts[i]);
+      size_t last = edits->replaced[r].lines.last;
+      std::string text = edits->replaced[r].text;
+      if (last + 1 == lineCount) text.pop_back();  // the file's last line has no line end
+      out += Encoded(file, text);
+      copied = LineEnd(file, last);
+      i = last;
+      ++r;
+    }
+    for (; n < edits->inserted.size() && edits->inserted[n].after == i; ++n) {
+      copyTo(LineEnd(file, i));
+      if (i + 1 == lineCount) out += Encoded(file, "\n");
+      out += Encoded(file, edits->inserted[n].text);
+    }
+  }
+  copyTo(bytes.size());
+  if (!edits->appended.empty()) {
+    // New keys after a blank line, as regedit parts its keys.
+    std::string blank = Encoded(file, "\n");
+    auto endsWith = [&out](const std::string& tail) {
+      return out.size() >= tail.size() && out.compare(out.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    if (!endsWith(blank)) out += blank;
+    if (!endsWith(blank + blank)) out += blank;
+    out += Encoded(file, edits->appended);
+  }
+  return out;
+}
+
 }  // namespace
 
-bool ParseRegFile(const std::string& bytes, RegistryImage* image, std::string* error) {
+bool ParseRegFile(const std::string& bytes, RegFile* file, std::string* error) {
+  RegFile read;
+  read.bytes = bytes;
+  read.utf16 = IsUtf16(bytes);
+  FindLines(&read);
+  read.lineEnd = FirstLineEnd(read);
   Reader reader;
-  reader.lines = SplitLines(Decoded(bytes));
+  reader.lines.reserve(read.lineStarts.size());
+  for (size_t i = 0; i < read.lineStarts.size(); ++i) reader.lines.push_back(LineText(read, i));
   reader.error = error;
-  if (!ReadHeader(&reader)) return false;
-  RegistryImage read;
+  if (!ReadHeader(&reader, &read.hasHeader)) return false;
   std::string path;
+  size_t key = 0;
   bool inKey = false;
   while (reader.next < reader.lines.size()) {
     size_t index = reader.next++;
@@ -290,18 +484,38 @@ bool ParseRegFile(const std::string& bytes, RegistryImage* image, std::string* e
     if (line.empty() || line[0] == ';') continue;
     if (line[0] == '[') {
       if (!ReadSection(&reader, index, line, &path)) return false;
-      FindKey(&read, path, true);
+      key = static_cast<size_t>(FindKey(&read.image, path, true) - read.image.keys.data());
+      if (key == read.keyLast.size()) {
+        read.keyLast.push_back(index);
+        read.valueLines.emplace_back();
+      }
+      read.keyLast[key] = index;
       inKey = true;
     } else if (line[0] == '"' || line[0] == '@') {
       if (!inKey) return Fail(&reader, index, "a value before the first key");
       RegistryValue value{std::string(), kRegBinary, {}};
       if (!ReadValue(&reader, index, line, &value)) return false;
-      PutValue(&read, path, value);
+      size_t at = PutKeyValue(&read.image.keys[key], value);
+      RegFile::Lines lines{index, reader.next - 1};
+      std::vector<RegFile::Lines>& values = read.valueLines[key];
+      if (at == values.size()) {
+        values.push_back(lines);
+      } else {
+        values[at] = lines;
+      }
+      read.keyLast[key] = lines.last;
     } else {
       return Fail(&reader, index, "not a key or value line");
     }
   }
-  *image = read;
+  *file = std::move(read);
+  return true;
+}
+
+bool ParseRegFile(const std::string& bytes, RegistryImage* image, std::string* error) {
+  RegFile file;
+  if (!ParseRegFile(bytes, &file, error)) return false;
+  *image = std::move(file.image);
   return true;
 }
 
@@ -309,10 +523,20 @@ std::string FormatRegFile(const RegistryImage& image) {
   RegistryImage sorted = image;
   SortImage(&sorted);
   std::string out = std::string(kHeader) + "\n\n";
-  for (const RegistryKey& key : sorted.keys) {
-    out += std::string("[") + kRoot + "\\" + key.path + "]\n";
-    for (const RegistryValue& value : key.values) AppendValue(&out, value);
-    out += "\n";
-  }
+  for (const RegistryKey& key : sorted.keys) AppendKey(&out, key);
   return out;
+}
+
+bool UpdatedRegFile(const RegFile& file, const RegistryImage& now, std::string* out) {
+  bool anyValue = false;
+  for (const RegistryKey& key : now.keys) anyValue = anyValue || !key.values.empty();
+  if (!file.hasHeader) {
+    if (!anyValue) return false;
+    *out = FormatRegFile(now);
+    return true;
+  }
+  Edits edits = EditsFor(file, now);
+  if (edits.replaced.empty() && edits.inserted.empty() && edits.appended.empty()) return false;
+  *out = Applied(file, &edits);
+  return true;
 }

@@ -5,13 +5,10 @@
 #include <string>
 
 #include "host/registry/image.h"
+#include "host/registry/reg_file.h"
 
-// The regedit export format. Reading takes CRLF or LF, UTF-16LE with its
-// byte order mark or 8-bit text, hex:, hex(N):, dword: and string values;
-// false with "line N: ..." for anything else.
-bool ParseRegFile(const std::string& bytes, RegistryImage* image, std::string* error);
-// Sorted, LF line ends, hex lines wrapped as regedit wraps them.
-std::string FormatRegFile(const RegistryImage& image);
+// A .reg file larger than this is refused rather than read.
+constexpr size_t kMaxRegFileBytes = size_t(128) << 20;
 
 // The store behind RMGetValue and RMSetValue: an image in memory on Linux,
 // the real registry on Windows (where the image holds the keys it knows).
@@ -21,8 +18,11 @@ void StoreImport(const RegistryImage& image);
 RegistryImage StoreSnapshot();
 void StoreClear();
 
-// `--registry FILE`: read at start (a missing file is an empty registry),
-// written back at exit. False with a message.
+// `--registry FILE`: read at start, written back at exit. A missing file is
+// an empty registry; one that can't be read (a folder, a device without
+// end) is an error, never an empty registry. It is written only when a
+// value differs from the file, as UpdatedRegFile writes it, through
+// WriteWholeFile. False with a message that names the reason, not the file.
 bool LoadRegistryFile(const std::string& path, std::string* error);
 bool SaveRegistryFile(const std::string& path, std::string* error);
 // Empty registry and the default host key.

@@ -2,10 +2,9 @@
 // starts from and leaves behind.
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "host/base/error.h"
+#include "host/base/file.h"
 #include "host/base/text.h"
 #include "host/registry/registry.h"
 #include "shell/host.h"
@@ -23,6 +22,7 @@ const char kEmptyResource[] = "";
 
 struct Services {
   std::string hostKey = kDefaultHostKey;
+  RegFile file;  // the .reg file as the run found it (empty: none)
 };
 
 Services services;
@@ -80,24 +80,36 @@ void ResetRegistry() {
 }
 
 bool LoadRegistryFile(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return true;  // nothing stored yet
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  RegistryImage image;
-  if (!ParseRegFile(bytes, &image, error)) return false;
-  StoreImport(image);
+  std::string bytes, reason;
+  switch (ReadWholeFile(path, kMaxRegFileBytes, &bytes, &reason)) {
+    case ReadResult::kMissing:
+      services.file = RegFile();  // nothing stored yet
+      return true;
+    case ReadResult::kFailed:
+      *error = "cannot be read: " + reason;
+      return false;
+    case ReadResult::kRead:
+      break;
+  }
+  RegFile file;
+  if (!ParseRegFile(bytes, &file, error)) return false;
+  StoreImport(file.image);
+  services.file = std::move(file);
   return true;
 }
 
 bool SaveRegistryFile(const std::string& path, std::string* error) {
-  RegistryImage image = StoreSnapshot();
-  std::string text = FormatRegFile(image);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  if (!out) {
-    *error = "cannot write the registry file";
+  std::string text;
+  if (!UpdatedRegFile(services.file, StoreSnapshot(), &text)) return true;  // nothing changed
+  std::string reason;
+  FileFiller fill = [&text](OutputFile* file, std::string*) { return file->Write(text); };
+  if (!WriteWholeFile(path, fill, &reason)) {
+    *error = "cannot be written: " + reason;
     return false;
   }
+  // What a later save compares with.
+  std::string ignored;
+  RegFile written;
+  if (ParseRegFile(text, &written, &ignored)) services.file = std::move(written);
   return true;
 }

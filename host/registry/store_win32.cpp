@@ -35,7 +35,7 @@ bool ReadValue(HKEY key, const char* name, RegistryValue* value) {
 
 void ReadKey(RegistryKey* key) {
   HKEY handle;
-  key->values.clear();
+  ClearValues(key);
   if (RegOpenKeyExA(HKEY_CURRENT_USER, KeyName(key->path).c_str(), 0, KEY_READ, &handle) !=
       ERROR_SUCCESS) {
     return;
@@ -48,7 +48,7 @@ void ReadKey(RegistryKey* key) {
       break;
     }
     RegistryValue value;
-    if (ReadValue(handle, name.c_str(), &value)) key->values.push_back(value);
+    if (ReadValue(handle, name.c_str(), &value)) PutKeyValue(key, value);
   }
   RegCloseKey(handle);
 }

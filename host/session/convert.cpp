@@ -15,12 +15,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "host/base/file.h"
 #include "host/base/text.h"
 #include "host/base/transcript.h"
 #include "host/drawing/drawing.h"
@@ -67,23 +65,12 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
 }
 
-bool ReadBytes(const std::string& path, std::string* bytes, std::string* why) {
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0) {
-    *why = "cannot read " + path + ": " + Reason(errno);
-    return false;
-  }
-  if (S_ISDIR(info.st_mode)) {
-    *why = "cannot read " + path + ": " + Reason(EISDIR);
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *why = "cannot read " + path + ": " + Reason(errno);
-    return false;
-  }
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
+bool ReadBytes(const std::string& path, size_t limit, std::string* bytes, std::string* why) {
+  std::string reason;
+  ReadResult read = ReadWholeFile(path, limit, bytes, &reason);
+  if (read == ReadResult::kRead) return true;
+  *why = "cannot read " + path + ": " + (read == ReadResult::kMissing ? Reason(ENOENT) : reason);
+  return false;
 }
 
 // ---- Before the run -----------------------------------------------------------
@@ -156,7 +143,7 @@ ImportOptions RecordOf(const RegistryValue* stored) {
 // settings key, whatever host key path leads to it.
 bool ReadRules(const std::string& path, ImportOptions* rules, std::string* why) {
   std::string bytes, error;
-  if (!ReadBytes(path, &bytes, why)) return false;
+  if (!ReadBytes(path, kMaxRegFileBytes, &bytes, why)) return false;
   RegistryImage image;
   if (!ParseRegFile(bytes, &image, &error)) {
     *why = "cannot read the rules of " + path + ": " + error;
@@ -378,11 +365,8 @@ int RunConverter(const CommandLine& line) {
   std::vector<Session> sessions;
   for (const std::string& name : line.sessions) {
     Session session{name, std::string()};
-    if (name == "-") {
-      session.text.assign(std::istreambuf_iterator<char>(std::cin.rdbuf()),
-                          std::istreambuf_iterator<char>());
-    } else if (!ReadBytes(name, &session.text, &why)) {
-      Say2(why);
+    if (!ReadSessionFile(name, &session.text, &why)) {
+      Say2("cannot read " + name + ": " + why);
       return kExitFailed;
     }
     sessions.push_back(session);

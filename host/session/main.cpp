@@ -2,10 +2,6 @@
 // after a session error) or, with --import, converts an NC program (see
 // convert.h); 2 on bad usage.
 #include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,16 +27,10 @@ struct Session {
 
 bool ReadSession(const std::string& name, Session* session) {
   session->name = name;
-  if (name == "-") {
-    std::ostringstream text;
-    text << std::cin.rdbuf();
-    session->text = text.str();
-    return true;
-  }
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return false;
-  session->text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
+  std::string reason;
+  if (ReadSessionFile(name, &session->text, &reason)) return true;
+  fprintf(stderr, "xphost: cannot read session %s: %s\n", name.c_str(), reason.c_str());
+  return false;
 }
 
 // A failure outside the session lines: said on stderr and last in the
@@ -69,7 +59,7 @@ int RunAll(const std::vector<Session>& sessions, const CommandLine& line) {
   }
   std::string error;
   if (!line.out.empty() && !SaveDrawing(line.out, &error)) {
-    Say("error: " + error);
+    Failure(error);
     return 1;
   }
   return 0;
@@ -93,10 +83,7 @@ int RunSessions(const CommandLine& line) {
   std::vector<Session> sessions;
   for (const std::string& name : line.sessions) {
     sessions.emplace_back();
-    if (!ReadSession(name, &sessions.back())) {
-      fprintf(stderr, "xphost: cannot read session %s\n", name.c_str());
-      return kExitUsage;
-    }
+    if (!ReadSession(name, &sessions.back())) return kExitUsage;
   }
   if (!LoadRegistry(line)) {
     FlushTranscript();

@@ -3,9 +3,12 @@
 // a modal dialog is open, the dialog takes the session's lines from it.
 #include "host/session/runner.h"
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "host/base/error.h"
+#include "host/base/file.h"
 #include "host/base/transcript.h"
 #include "host/commands/commands.h"
 #include "host/dialogs/dialogs.h"
@@ -94,6 +97,20 @@ void RecoverAfterError() {
 }
 
 }  // namespace
+
+bool ReadSessionFile(const std::string& name, std::string* text, std::string* reason) {
+  if (name == "-") return ReadStandardInput(kMaxSessionBytes, text, reason);
+  switch (ReadWholeFile(name, kMaxSessionBytes, text, reason)) {
+    case ReadResult::kRead:
+      return true;
+    case ReadResult::kMissing:
+      *reason = std::strerror(ENOENT);
+      return false;
+    case ReadResult::kFailed:
+      break;
+  }
+  return false;
+}
 
 int RunSessionText(const std::string& /*name*/, const std::string& text) {
   UnmuteTranscript();

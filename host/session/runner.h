@@ -2,7 +2,15 @@
 // the fuzzers. The transcript goes where CaptureTranscript sends it.
 #pragma once
 
+#include <cstddef>
 #include <string>
+
+// A session file larger than this is refused rather than read.
+constexpr size_t kMaxSessionBytes = size_t(256) << 20;
+// The text of a session file, or of standard input for "-". False with the
+// reason: a missing file, a folder, more than kMaxSessionBytes (as from a
+// device without end).
+bool ReadSessionFile(const std::string& name, std::string* text, std::string* reason);
 
 // Attaches the module, as the loader does at start (once per process; later
 // calls do nothing). False, with the error said, when the registration

@@ -3,8 +3,12 @@
 // drawing, and scans visit what they should.
 #include <gtest/gtest.h>
 
+#include <dxflib/dl_dxf.h>
+#include <dxflib/dl_writer_ascii.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -12,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "host/base/file.h"
 #include "host/files/colors.h"
 #include "host/drawing/drawing.h"
+#include "host/files/dxf_writer.h"
 #include "host/files/files.h"
 #include "host/base/transcript.h"
 #include "shell/host.h"
@@ -284,10 +290,10 @@ TEST_F(HostDrawing, PicturesAreWritten) {
 TEST_F(HostDrawing, SaveRefusesWhatItCannotWrite) {
   AddLine(0, 0, 1, 1);
   struct { const char* path; const char* message; } cases[] = {
-      {"/nonexistent/a.txt", "cannot write /nonexistent/a.txt"},
-      {"/nonexistent/a.dxf", "cannot write /nonexistent/a.dxf"},
-      {"/nonexistent/a.png", "cannot write /nonexistent/a.png"},
-      {"/nonexistent/a.svg", "cannot write /nonexistent/a.svg"},
+      {"/nonexistent/a.txt", "cannot write /nonexistent/a.txt: No such file or directory"},
+      {"/nonexistent/a.dxf", "cannot write /nonexistent/a.dxf: No such file or directory"},
+      {"/nonexistent/a.png", "cannot write /nonexistent/a.png: No such file or directory"},
+      {"/nonexistent/a.svg", "cannot write /nonexistent/a.svg: No such file or directory"},
       {"a.bmp", "unknown file type (use .txt, .dxf, .svg or .png): a.bmp"},
   };
   for (const auto& c : cases) {
@@ -296,6 +302,97 @@ TEST_F(HostDrawing, SaveRefusesWhatItCannotWrite) {
     EXPECT_FALSE(SaveDrawing(c.path, &error));
     EXPECT_EQ(error.substr(0, std::strlen(c.message)), c.message);
   }
+}
+
+// Groups of every kind through dxflib's own writer and through the checked
+// one: the same bytes.
+TEST_F(HostDrawing, CheckedDxfWriterWritesWhatDxflibWrites) {
+  auto groups = [](DL_WriterA& dw) {
+    for (double v : {0.0, -0.0, 1.0, -2.5, 0.1, 1e-20, 123456789.125, 3.4028234663852886e38,
+                     double(NAN), double(INFINITY)}) {
+      dw.dxfReal(10, v);
+    }
+    for (int v : {0, -1, 7, 256, 2147483647}) dw.dxfInt(70, v);
+    for (int v : {0, 0x30, 0xABCDEF}) dw.dxfHex(5, v);
+    dw.dxfString(1, "a text");
+    dw.dxfString(1000, std::string("an extended text"));
+    DL_Dxf dxf;
+    dxf.writeHeader(dw);
+    dxf.writeLine(dw, DL_LineData(0.5, -1.25, 0, 1e6, 1.0 / 3, 0),
+                  DL_Attributes("2", 3, -1, "DASHED", 1.0));
+    dw.dxfEOF();
+  };
+  std::string stock = TempPath("stock.dxf"), checked = TempPath("checked.dxf");
+  {
+    DL_WriterA dw(stock.c_str());
+    groups(dw);
+    dw.close();
+  }
+  int fd = open(checked.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  {
+    OutputFile file(fd);
+    CheckedDxfWriter dw(&file);
+    groups(dw);
+    ASSERT_TRUE(file.Flush());
+  }
+  close(fd);
+  std::string want = ReadFile(stock);
+  EXPECT_NE(want.find("AcDbLine"), std::string::npos);
+  EXPECT_EQ(ReadFile(checked), want);
+  std::remove(stock.c_str());
+  std::remove(checked.c_str());
+}
+
+// Whatever a record holds, a picture is written: an entity cairo can't be
+// given is left out and counted, and what is left is drawn.
+TEST_F(HostDrawing, PicturesLeaveOutWhatCantBeDrawn) {
+  struct Case {
+    const char* name;
+    void (*add)();
+    size_t skipped;
+  } cases[] = {
+      {"circle of infinite radius", [] { AddCircle(0, 0, INFINITY); }, 1},
+      {"circle whose extents overflow", [] { AddCircle(3.4e38f, 3.4e38f, 3.4e38f); }, 1},
+      {"arc of no sweep", [] { AddArc(0, 0, 1, 0, NAN); }, 1},
+      {"arc of infinite start", [] { AddArc(0, 0, 1, INFINITY, 90); }, 1},
+      {"arc of a huge start", [] { AddArc(0, 0, 1, 1e30f, 90); }, 0},
+      {"arc of a huge sweep", [] { AddArc(0, 0, 1, 0, -1e30f); }, 0},
+      {"line to no number", [] { AddLine(0, 0, NAN, 1); }, 1},
+      {"point at infinity", [] { AddPoint(-INFINITY, 0); }, 1},
+      {"polyline with a node at no number", [] { AddPolyline(false, {{0, 0}, {NAN, 1}}); }, 1},
+      {"text turned by no angle",
+       [] { reinterpret_cast<TextEntity*>(DrawingRecord(AddText(1, 1, "T")))->textSetting2 = NAN; },
+       1},
+      {"text of infinite height",
+       [] {
+         reinterpret_cast<TextEntity*>(DrawingRecord(AddText(1, 1, "T")))->textSetting3 = INFINITY;
+       },
+       1},
+  };
+  std::string png = TempPath("left_out.png"), svg = TempPath("left_out.svg");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetDrawing();
+    AddLine(0, 0, 10, 10);
+    c.add();
+    std::string error;
+    size_t skipped = 99;
+    EXPECT_TRUE(SavePng(png, &error, &skipped)) << error;
+    EXPECT_EQ(skipped, c.skipped);
+    skipped = 99;
+    EXPECT_TRUE(SaveSvg(svg, &error, &skipped)) << error;
+    EXPECT_EQ(skipped, c.skipped);
+    EXPECT_NE(ReadFile(svg).find("<path"), std::string::npos) << "the good line is drawn";
+  }
+  std::string said;
+  CaptureTranscript(&said);
+  std::string error;
+  EXPECT_TRUE(SaveDrawing(png, &error)) << error;
+  CaptureTranscript(nullptr);
+  EXPECT_EQ(said, png + ": left out 1 entity that can't be drawn\n");
+  std::remove(png.c_str());
+  std::remove(svg.c_str());
 }
 
 TEST_F(HostDrawing, OpenRefusesADamagedFileAndChangesNothing) {

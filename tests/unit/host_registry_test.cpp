@@ -2,7 +2,12 @@
 // the values the module stores through RMSetValue.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 
 #include "host/registry/registry.h"
@@ -137,6 +142,145 @@ TEST(RegFile, RefusesDamagedFilesNamingTheLine) {
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
     EXPECT_NE(FindKey(&image, "Software\\Kept", false), nullptr) << "image changed: " << c.text;
   }
+}
+
+// A file written back keeps everything the run didn't change byte for
+// byte, in the encoding, line ends and header it came in: for each format
+// of a file and each kind of change, the bytes expected are the file's own
+// with the changed lines alone written anew.
+TEST(RegFile, WritesBackOnlyWhatChanged) {
+  struct Format {
+    const char* name;
+    const char* header;
+    bool utf16;
+    const char* bom;
+    const char* lineEnd;
+    const char* tail;  // after the last value
+  } formats[] = {
+      {"regedit export", "Windows Registry Editor Version 5.00", true, "\xFF\xFE", "\r\n", "\n\n"},
+      {"REGEDIT4 with CR-LF", "REGEDIT4", false, "", "\r\n", "\n\n"},
+      {"UTF-8 with its mark", "Windows Registry Editor Version 5.00", false, "\xEF\xBB\xBF", "\n",
+       "\n\n"},
+      {"no line end at the end", "REGEDIT4", false, "", "\n", ""},
+  };
+  const std::string options =
+      "\"Options\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,\\\n"
+      "  15,16,17,18,19\n";
+  const std::string kept = "\"Kept\"=\"as it was\"";
+  auto body = [&](const Format& f) {
+    return std::string(f.header) + "\n\n; the office machine's settings\n" +
+           "[HKEY_CURRENT_USER\\Software\\K]\n" + options + "; a note between values\n" +
+           "\"Count\"=dword:0000002a\n\n[HKEY_CURRENT_USER\\Software\\Other]\n" + kept + f.tail;
+  };
+  auto encoded = [](const Format& f, const std::string& text) {
+    std::string out = f.bom;
+    for (char c : text) {
+      std::string unit = c == '\n' ? std::string(f.lineEnd) : std::string(1, c);
+      for (char u : unit) {
+        out.push_back(u);
+        if (f.utf16) out.push_back('\0');
+      }
+    }
+    return out;
+  };
+  auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    return text.replace(text.find(from), from.size(), to);
+  };
+  const std::string added = "\"Added\"=dword:00000001\n";
+  struct Change {
+    const char* name;
+    std::function<void(RegistryImage*)> change;
+    // The file's text (LF line ends) as it must come back; empty: not
+    // written at all.
+    std::function<std::string(const Format&, const std::string&)> expected;
+  } changes[] = {
+      {"nothing", [](RegistryImage*) {}, nullptr},
+      {"the same value stored again",
+       [](RegistryImage* image) { PutValue(image, "software\\k\\", Value("options", 3, Counting(26))); },
+       nullptr},
+      {"one value changed",
+       [](RegistryImage* image) { PutValue(image, "Software\\K", Value("Options", 3, {7})); },
+       [&](const Format&, const std::string& text) {
+         return replaced(text, options, "\"Options\"=hex:07\n");
+       }},
+      {"a value added to the last key",
+       [](RegistryImage* image) { PutValue(image, "Software\\Other", Value("Added", 4, {1, 0, 0, 0})); },
+       [&](const Format& f, const std::string& text) {
+         return replaced(text, kept + (*f.tail ? "\n" : ""), kept + "\n" + added);
+       }},
+      {"a key added",
+       [](RegistryImage* image) { PutValue(image, "Software\\New", Value("V", 3, {1})); },
+       [&](const Format& f, const std::string& text) {
+         return text + (*f.tail ? "" : "\n\n") + "[HKEY_CURRENT_USER\\Software\\New]\n\"V\"=hex:01\n\n";
+       }},
+  };
+  for (const Format& f : formats) {
+    for (const Change& c : changes) {
+      SCOPED_TRACE(std::string(f.name) + ", " + c.name);
+      std::string file = encoded(f, body(f)), error;
+      RegFile read;
+      ASSERT_TRUE(ParseRegFile(file, &read, &error)) << error;
+      RegistryImage now = read.image;
+      c.change(&now);
+      std::string out = "untouched";
+      bool written = UpdatedRegFile(read, now, &out);
+      EXPECT_EQ(written, c.expected != nullptr);
+      EXPECT_EQ(out, c.expected ? encoded(f, c.expected(f, body(f))) : "untouched");
+    }
+  }
+}
+
+std::string TempPath(const std::string& name) {
+  return ::testing::TempDir() + "host_registry_" + std::to_string(getpid()) + "_" + name;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// A registry file that exists but can't be read stops the run: it is no
+// empty registry.
+TEST(HostRegistry, AFileThatCantBeReadIsAnError) {
+  std::string file = TempPath("plain.reg");
+  std::ofstream(file) << "REGEDIT4\n";
+  struct Case {
+    std::string path;
+    const char* error;
+  } cases[] = {
+      {::testing::TempDir(), "cannot be read: Is a directory"},
+      {file + "/user.reg", "cannot be read: Not a directory"},
+      {"/dev/zero", "cannot be read: it holds more than 128 MiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ResetHostState();
+    std::string error;
+    EXPECT_FALSE(LoadRegistryFile(c.path, &error));
+    EXPECT_EQ(error, c.error);
+  }
+  std::remove(file.c_str());
+}
+
+// The file is written only when a value differs from it.
+TEST(HostRegistry, TheFileIsWrittenOnlyWhenAValueChanged) {
+  ResetHostState();
+  std::string path = TempPath("user.reg"), error;
+  std::ofstream(path, std::ios::binary)
+      << "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\K]\r\n\"Count\"=dword:00000001\r\n";
+  ASSERT_TRUE(LoadRegistryFile(path, &error)) << error;
+  // Were it written, the file would lose this line.
+  std::ofstream(path, std::ios::binary | std::ios::app) << "; the user's own line\r\n";
+  StoreSet("Software\\K", Value("Count", 4, {1, 0, 0, 0}));
+  ASSERT_TRUE(SaveRegistryFile(path, &error)) << error;
+  EXPECT_NE(FileText(path).find("the user's own line"), std::string::npos);
+  StoreSet("Software\\K", Value("Count", 4, {2, 0, 0, 0}));
+  ASSERT_TRUE(SaveRegistryFile(path, &error)) << error;
+  EXPECT_EQ(FileText(path),
+            "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\K]\r\n\"Count\"=dword:00000002\r\n");
+  std::remove(path.c_str());
 }
 
 TEST(HostRegistry, KeysMatchWithoutCaseOrClosingBackslashes) {

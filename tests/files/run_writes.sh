@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# What a save or the registry file does with the user's files, row by row:
+# each row runs `xphost ARGS` in a fresh folder holding the user's files
+# (older drawings, a registry file, links to /dev/full and /dev/zero, a
+# folder), optionally with a file size limit, then checks the exit status,
+# what was said and what became of the files. After every row the folder
+# holds the names it held before: no temporary file is left behind.
+#
+#   run_writes.sh XPHOST
+#
+# A row is NAME|STATUS|LIMIT|ARGS|CHECK|CHECK... where LIMIT is a file size
+# limit in KiB for the run (empty: none; a write past it fails with EFBIG)
+# and the checks are
+#   err:TEXT   standard error holds TEXT    out:TEXT  standard output holds TEXT
+#   kept:FILE  FILE is byte for byte as before the run
+#   new:FILE   FILE was written anew
+#   link:NAME:TARGET  NAME is still a symbolic link to TARGET
+#   mode:FILE:BITS    FILE has the permission bits BITS (octal)
+set -u
+xphost=$1
+
+rows=(
+  "txt to /dev/full|1||--out full.txt lines.session|err:xphost: cannot write full.txt: No space left on device|link:full.txt:/dev/full"
+  "dxf to /dev/full|1||--out full.dxf lines.session|err:xphost: cannot write full.dxf: No space left on device|link:full.dxf:/dev/full"
+  "svg to /dev/full|1||--out full.svg lines.session|err:xphost: cannot write full.svg: No space left on device|link:full.svg:/dev/full"
+  "png to /dev/full|1||--out full.png lines.session|err:xphost: cannot write full.png: No space left on device|link:full.png:/dev/full"
+  "save line to /dev/full|1||save_full.session|out:error: line 2: cannot write full.dxf: No space left on device|link:full.dxf:/dev/full"
+  "converter to /dev/full|1||--import program.nc --out full.dxf|err:xphost: cannot write full.dxf: No space left on device|link:full.dxf:/dev/full"
+  "txt past the size limit|1|4|--out keep.txt lines.session|err:xphost: cannot write keep.txt: File too large|kept:keep.txt"
+  "dxf past the size limit|1|4|--out keep.dxf lines.session|err:xphost: cannot write keep.dxf: File too large|kept:keep.dxf"
+  "svg past the size limit|1|4|--out keep.svg lines.session|err:xphost: cannot write keep.svg: File too large|kept:keep.svg"
+  "png past the size limit|1|4|--out keep.png lines.session|err:xphost: cannot write keep.png: File too large|kept:keep.png"
+  "registry past the size limit|1|4|--registry user.reg change.session|err:xphost: registry file user.reg: cannot be written: File too large|kept:user.reg"
+  "registry a folder|1||--registry folder change.session|err:xphost: registry file folder, cannot be read: Is a directory"
+  "registry through a file|1||--registry keep.txt/user.reg change.session|err:xphost: registry file user.reg, cannot be read: Not a directory|kept:keep.txt"
+  "registry from /dev/zero|1||--registry zero.reg change.session|err:xphost: registry file zero.reg, cannot be read: it holds more than 128 MiB|link:zero.reg:/dev/zero"
+  "converter's registry a folder|1||--import program.nc --registry folder|err:xphost: registry file folder, cannot be read: Is a directory"
+  "session from /dev/zero|2||zero.reg|err:xphost: cannot read session zero.reg: it holds more than 256 MiB"
+  "registry unchanged, not written|0||--registry user.reg empty.session|kept:user.reg"
+  "registry changed, written|0||--registry user.reg change.session|new:user.reg"
+  "saved through a link|0||--out link.dxf lines.session|link:link.dxf:keep.dxf|new:keep.dxf"
+  "permission bits kept|0||--out mode.txt lines.session|new:mode.txt|mode:mode.txt:640"
+)
+
+fail=0
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+check() {
+  local dir=$1 what=$2 rest=${2#*:}
+  case "$what" in
+    err:*) grep -qF -- "$rest" "$work/stderr" ;;
+    out:*) grep -qF -- "$rest" "$work/stdout" ;;
+    kept:*) cmp -s "$dir/$rest" "$work/before/$rest" ;;
+    new:*) [ -f "$dir/$rest" ] && ! cmp -s "$dir/$rest" "$work/before/$rest" ;;
+    link:*) [ -L "$dir/${rest%%:*}" ] && [ "$(readlink "$dir/${rest%%:*}")" = "${rest#*:}" ] ;;
+    mode:*) [ "$(stat -c %a "$dir/${rest%%:*}")" = "${rest#*:}" ] ;;
+    *) echo "unknown check $what"; return 1 ;;
+  esac
+}
+
+# What the user has before each run.
+before=$work/before
+mkdir -p "$before/folder"
+for i in $(seq 1 100); do echo "add line $i 0 $((i * 7 % 50)) 10"; done >"$before/lines.session"
+printf 'add line 0 0 1 1\nsave full.dxf\n' >"$before/save_full.session"
+printf 'event 12\ncommand EXPLOPT\nchoose 1030\nset 1033 25\nclick 1\n' >"$before/change.session"
+printf '# nothing\n' >"$before/empty.session"
+printf 'G0 X0 Y0\nG1 X10 Y10\n' >"$before/program.nc"
+for ext in txt dxf svg png; do
+  printf 'an older drawing\n' >"$before/keep.$ext"
+  ln -s /dev/full "$before/full.$ext"
+done
+ln -s /dev/zero "$before/zero.reg"
+ln -s keep.dxf "$before/link.dxf"
+printf 'an older listing\n' >"$before/mode.txt"
+chmod 640 "$before/mode.txt"
+{
+  printf 'Windows Registry Editor Version 5.00\r\n\r\n'
+  printf '[HKEY_CURRENT_USER\\Software\\Sketchra\\XP\\Varnik\\Pelto32 (Drafton)]\r\n'
+  printf '"ExplOpt"=hex:0a,00,00,00,01,00,00,00,01,00,00,00,cd,cc,4c,3e,cd,cc,4c,3d\r\n\r\n'
+  printf '[HKEY_CURRENT_USER\\Software\\Sketchra\\Layouts]\r\n"Big"=hex:'
+  for i in $(seq 1 2000); do printf '5a,'; done
+  printf '5a\r\n\r\n'
+} >"$before/user.reg"
+names_before=$(ls -A "$before")
+
+for row in "${rows[@]}"; do
+  IFS='|' read -r -a fields <<<"$row"
+  name=${fields[0]} want=${fields[1]} limit=${fields[2]} args=${fields[3]}
+  dir=$work/run
+  rm -rf "$dir"
+  cp -a "$before" "$dir"
+  read -r -a argv <<<"$args"
+  (
+    cd "$dir" || exit 99
+    # Past the limit a write fails with EFBIG instead of ending the process.
+    [ -n "$limit" ] && { trap '' XFSZ; ulimit -f "$limit"; }
+    exec "$xphost" "${argv[@]}"
+  ) >"$work/stdout" 2>"$work/stderr"
+  status=$?
+  problems=()
+  [ "$status" -eq "$want" ] || problems+=("exit status $status, expected $want")
+  for c in "${fields[@]:4}"; do
+    [ -z "$c" ] || check "$dir" "$c" || problems+=("failed: $c")
+  done
+  names=$(ls -A "$dir")
+  [ "$names" = "$names_before" ] ||
+    problems+=("the folder holds other names: $(diff <(echo "$names_before") <(echo "$names") | grep '^[<>]' | tr '\n' ' ')")
+  if [ ${#problems[@]} -eq 0 ]; then
+    echo "PASS $name"
+  else
+    fail=1
+    echo "FAIL $name: xphost $args"
+    printf '  %s\n' "${problems[@]}"
+    sed 's/^/  stderr: /' "$work/stderr" | head -n 5
+  fi
+done
+exit $fail
