@@ -4,7 +4,9 @@
 //
 // Lines, arcs, circles, points, texts and polylines come in as they are.
 // Bulges, ellipses and splines become polylines whose chords stay within a
-// tolerance of the curve: 1/10000 of the drawing's extent unless set. A
+// tolerance of the curve: 1/10000 of the drawing's extent unless set. Their
+// points are worked out by portable sines and cosines, the same on every
+// runner. A
 // block reference brings in its block's entities through its insertion
 // point, scale, rotation and columns and rows, nested blocks too. MTEXT
 // becomes a text a line, without its formatting codes. Layers are numbered
@@ -30,6 +32,7 @@
 #include "host/base/numbers.h"
 #include "host/base/text.h"
 #include "host/base/transcript.h"
+#include "host/base/trig.h"
 #include "host/drawing/drawing.h"
 #include "host/drawing/store.h"
 #include "host/files/files.h"
@@ -114,12 +117,12 @@ struct Transform {
   static Transform Turn(double degrees) {
     Transform t;
     double r = degrees * kRadiansPerDegree;
-    t.a = std::cos(r), t.b = -std::sin(r), t.c = std::sin(r), t.d = std::cos(r);
+    t.a = PortableCos(r), t.b = -PortableSin(r), t.c = PortableSin(r), t.d = PortableCos(r);
     return t;
   }
 };
 
-double DegreesOf(Vec v) { return std::atan2(v.y, v.x) * 180 / kPi; }
+double DegreesOf(Vec v) { return PortableAtan2(v.y, v.x) * 180 / kPi; }
 
 // ---- What the file holds ------------------------------------------------------
 
@@ -592,7 +595,7 @@ struct Shape {
 Vec EllipseAt(const Item& e, double t) {
   Vec major = e.at[1];
   Vec minor = Vec{-major.y * e.radius, major.x * e.radius};
-  return e.at[0] + std::cos(t) * major + std::sin(t) * minor;
+  return e.at[0] + PortableCos(t) * major + PortableSin(t) * minor;
 }
 
 // The spline's knots: its own when they fit its control points, else
@@ -684,17 +687,17 @@ std::vector<Vec> PolylinePoints(const Item& item, double tolerance) {
     if (last && !item.closed) break;
     const Vertex& from = v[i];
     Vec to = v[last ? 0 : i + 1].at;
-    double angle = 4 * std::atan(from.bulge);
+    double angle = 4 * PortableAtan(from.bulge);
     Vec chord = to - from.at;
     if (!(std::fabs(angle) > 1e-9) || Length(chord) == 0) continue;
     double offset = (1 - from.bulge * from.bulge) / (4 * from.bulge);
     Vec center = 0.5 * (from.at + to) + Vec{-chord.y * offset, chord.x * offset};
     double radius = Length(from.at - center);
-    double start = std::atan2(from.at.y - center.y, from.at.x - center.x);
+    double start = PortableAtan2(from.at.y - center.y, from.at.x - center.x);
     int pieces = ArcPieces(radius, angle, tolerance);
     for (int k = 1; k < pieces; ++k) {
       double a = start + angle * k / pieces;
-      points.push_back(center + radius * Vec{std::cos(a), std::sin(a)});
+      points.push_back(center + radius * Vec{PortableCos(a), PortableSin(a)});
     }
   }
   return points;
@@ -895,7 +898,7 @@ class Expander {
       double sweep = sweepDegrees * kRadiansPerDegree;
       Vec c = item.at[0];
       double r = item.radius;
-      auto at = [c, r](double u) { return c + r * Vec{std::cos(u), std::sin(u)}; };
+      auto at = [c, r](double u) { return c + r * Vec{PortableCos(u), PortableSin(u)}; };
       int pieces = ArcPieces(r, sweep, tolerance);
       std::vector<Vec> points;
       for (int k = 0; k <= pieces; ++k) points.push_back(at(start + sweep * k / pieces));
@@ -916,8 +919,8 @@ class Expander {
         shape.start = std::fmod(item.start + turn + 720.0, 360.0);
       } else {  // mirrored: the arc runs the other way from its mapped end
         double end = item.start + item.sweep;
-        Vec e = t.ApplyLinear(Vec{std::cos(end * kRadiansPerDegree),
-                                  std::sin(end * kRadiansPerDegree)});
+        Vec e = t.ApplyLinear(Vec{PortableCos(end * kRadiansPerDegree),
+                                  PortableSin(end * kRadiansPerDegree)});
         shape.start = std::fmod(DegreesOf(e) + 720.0, 360.0);
       }
       shape.sweep = item.sweep;
