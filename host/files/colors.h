@@ -16,3 +16,7 @@ Rgb DxfColor(uint8_t index);
 // screen) is black, and a colour too light to be seen on white (yellow 2,
 // the palest greys and hues) is a darker shade of itself.
 Rgb PaperColor(uint8_t index);
+
+// The colour of a picture's bearings (origin mark, scale bar, caption): a
+// dark slate that no colour of the index comes close to.
+constexpr Rgb kBearingsColor = {0x33, 0x55, 0x77};

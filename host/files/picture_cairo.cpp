@@ -1,11 +1,10 @@
-// Pictures of the drawing through cairo, as the host shows it: y up, the
-// colours of the DXF colour index on white (7 drawn black), line style 6
-// dashed, texts at their position, height, rotation and justification, and
-// a margin of 5% around the extents. A PNG is 1200 pixels wide (at most
-// 4800 high); an SVG has the same size in points. An entity cairo can't be
+// The PNG picture of the drawing through cairo, as the host shows it: y up,
+// the colours of the DXF colour index as on white paper, line style 6
+// dashed, texts at their position, height, rotation and justification, in
+// the frame and with the bearings of picture.h. An entity cairo can't be
 // given (a coordinate, size or angle that is no number or infinite, or one
-// far beyond the picture) is left out and counted.
-#include <cairo/cairo-svg.h>
+// far beyond the picture) is left out and counted. The SVG is written
+// directly (svg.cpp).
 #include <cairo/cairo.h>
 
 #include <algorithm>
@@ -18,34 +17,18 @@
 #include "host/drawing/visit.h"
 #include "host/files/colors.h"
 #include "host/files/files.h"
+#include "host/files/picture.h"
 
 namespace {
 
-constexpr double kWidth = 1200;
-constexpr double kMaxHeight = 4800;
-constexpr double kMargin = 0.05;
-constexpr double kEmptySpan = 100;
 constexpr double kLineWidth = 1.0;
-constexpr double kDash[2] = {6, 4};
 constexpr double kPointRadius = 1.5;
 constexpr double kSmallestText = 0.5;  // pixels; smaller texts are not drawn
-constexpr double kCharWidth = 0.7;     // of the height, for the extents
 constexpr int kArcExtentSteps = 64;
-constexpr uint8_t kWhite = 7;
 // cairo holds device coordinates in 24.8 fixed point, within 2^23 pixels of
 // the origin. Every entity with finite extents fits the picture, as they set
 // the view: only one whose extents overflowed comes near this.
 constexpr double kMaxPixels = 1 << 22;
-
-struct Box {
-  double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-  void Add(double x, double y) {
-    if (!std::isfinite(x) || !std::isfinite(y)) return;
-    x0 = std::min(x0, x), y0 = std::min(y0, y);
-    x1 = std::max(x1, x), y1 = std::max(y1, y);
-  }
-  bool Empty() const { return x0 > x1; }
-};
 
 // World to picture: y grows downwards in the picture.
 struct View {
@@ -70,47 +53,6 @@ bool ArcAngles(const ArcEntity& a, double* start, double* sweep) {
   return true;
 }
 
-void AddArcExtent(Box* box, const ArcEntity& a) {
-  for (int i = 0; i <= kArcExtentSteps; ++i) {
-    double angle = Radians(a.startAngle + double(a.sweep) * i / kArcExtentSteps);
-    box->Add(a.center.x + a.radius * std::cos(angle), a.center.y + a.radius * std::sin(angle));
-  }
-}
-
-void AddTextExtent(Box* box, const TextView& view) {
-  const TextEntity& t = view.entity;
-  double height = t.textSetting3;
-  double width = kCharWidth * height * view.Text().size();
-  double c = std::cos(Radians(t.textSetting2)), s = std::sin(Radians(t.textSetting2));
-  double x = t.position.x, y = t.position.y;
-  double shift = t.justification == kJustifyLeftOfPoint ? -width : 0;
-  for (double u : {shift, shift + width}) {
-    for (double v : {-height / 2, height}) box->Add(x + u * c - v * s, y + u * s + v * c);
-  }
-}
-
-// The extents of each shape of the drawing.
-struct ExtentAdder {
-  Box* box;
-
-  void operator()(const PointEntity& p) const { box->Add(p.position.x, p.position.y); }
-  void operator()(const LineEntity& l) const {
-    box->Add(l.start.x, l.start.y);
-    box->Add(l.end.x, l.end.y);
-  }
-  void operator()(const ArcEntity& a) const { AddArcExtent(box, a); }
-  void operator()(const CircleEntity& c) const {
-    box->Add(c.center.x - c.radius, c.center.y - c.radius);
-    box->Add(c.center.x + c.radius, c.center.y + c.radius);
-  }
-  void operator()(const TextView& t) const { AddTextExtent(box, t); }
-  void operator()(const PolylineView& p) const {
-    for (uint32_t i = 0; i < p.held; ++i) box->Add(p.Node(i).x, p.Node(i).y);
-  }
-  void operator()(const OtherRecord&) const {}
-};
-
-// Every live record, in id order.
 template <typename Visit>
 void ForEachRecord(Visit visit) {
   for (const IndexEntry& entry : DrawingIndex()) {
@@ -118,28 +60,13 @@ void ForEachRecord(Visit visit) {
   }
 }
 
-// The view and picture size for the drawing's extents.
-View Fit(double* width, double* height) {
-  Box box;
-  ForEachRecord([&box](const EntityHeader* record, uint32_t readable) {
-    VisitRecord(record, readable, ExtentAdder{&box});
-  });
-  if (box.Empty()) box.Add(0, 0), box.Add(kEmptySpan, kEmptySpan);
-  double span = std::max(box.x1 - box.x0, box.y1 - box.y0);
-  if (!(span > 0)) span = 1;
-  double margin = kMargin * span;
-  double w = box.x1 - box.x0 + 2 * margin, h = box.y1 - box.y0 + 2 * margin;
-  double scale = kWidth / w;
-  if (h * scale > kMaxHeight) scale = kMaxHeight / h;
-  *width = std::max(1.0, std::round(w * scale));
-  *height = std::max(1.0, std::round(h * scale));
-  return View{box.x0 - margin, box.y1 + margin, scale};
-}
+View ViewOf(const PictureFrame& frame) { return View{frame.left, frame.top, frame.scale}; }
 
-void SetLook(cairo_t* cr, const EntityHeader* r) {
-  Rgb rgb = r->color == kWhite ? Rgb{0, 0, 0} : DxfColor(r->color);
+void SetLook(cairo_t* cr, const EntityHeader* r, double dashPixels) {
+  Rgb rgb = PaperColor(r->color);
   cairo_set_source_rgb(cr, rgb.r / 255.0, rgb.g / 255.0, rgb.b / 255.0);
-  cairo_set_dash(cr, kDash, r->lineStyle == kLineStyleDashed ? 2 : 0, 0);
+  const double dash[2] = {dashPixels, dashPixels / 2};
+  cairo_set_dash(cr, dash, r->lineStyle == kLineStyleDashed ? 2 : 0, 0);
 }
 
 void DrawText(cairo_t* cr, const View& view, const TextView& shown) {
@@ -249,7 +176,7 @@ bool SameLook(const EntityHeader* a, const EntityHeader* b) {
 
 // Entities of one look in a row are stroked as one path. The count of those
 // left out.
-size_t DrawAll(cairo_t* cr, const View& view) {
+size_t DrawAll(cairo_t* cr, const View& view, double dashPixels) {
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
   cairo_set_line_width(cr, kLineWidth);
@@ -265,7 +192,7 @@ size_t DrawAll(cairo_t* cr, const View& view) {
     if (!look || !SameLook(look, record)) {
       cairo_stroke(cr);
       look = record;
-      SetLook(cr, look);
+      SetLook(cr, look, dashPixels);
     }
     VisitRecord(record, readable, PathAdder{cr, view});
   });
@@ -279,16 +206,53 @@ bool Failed(cairo_status_t status, std::string* reason) {
   return true;
 }
 
+// A pixel's centre, where a line of one pixel is drawn crisp.
+double Crisp(double pixels) { return std::floor(pixels) + 0.5; }
+
+// The bearings below the drawing, in their slate colour: the origin mark,
+// the scale bar and the caption.
+void DrawBearings(cairo_t* cr, const PictureFrame& f, const View& view) {
+  if (!f.bearings) return;
+  cairo_set_dash(cr, nullptr, 0, 0);
+  cairo_set_source_rgb(cr, kBearingsColor.r / 255.0, kBearingsColor.g / 255.0,
+                       kBearingsColor.b / 255.0);
+  if (f.showOrigin) {
+    double x = Crisp(view.X(0)), y = Crisp(view.Y(0)), s = std::round(f.originSize * view.scale);
+    cairo_move_to(cr, x - s, y);
+    cairo_line_to(cr, x + s, y);
+    cairo_move_to(cr, x, y - s);
+    cairo_line_to(cr, x, y + s);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x, y, s / 2, 0, 2 * kPi);
+  }
+  double x0 = Crisp(view.X(f.barX)), x1 = Crisp(view.X(f.barX + f.barLength));
+  double y = Crisp(view.Y(f.barY)), tick = std::round(f.barTick * view.scale);
+  cairo_move_to(cr, x0, y - tick);
+  cairo_line_to(cr, x0, y);
+  cairo_line_to(cr, x1, y);
+  cairo_line_to(cr, x1, y - tick);
+  cairo_stroke(cr);
+  cairo_set_font_size(cr, f.textSize * view.scale);
+  cairo_text_extents_t extents;
+  cairo_text_extents(cr, f.barLabel.c_str(), &extents);
+  cairo_move_to(cr, x1 + tick, y - (extents.y_bearing + extents.height / 2));
+  cairo_show_text(cr, f.barLabel.c_str());
+  cairo_move_to(cr, view.X(f.left + f.textSize), view.Y(f.captionY));
+  cairo_show_text(cr, f.caption.c_str());
+}
+
 // Draws onto the surface and reports its state after `finish`.
 template <typename Finish>
-bool Render(cairo_surface_t* surface, const View& view, std::string* reason, size_t* skipped,
-            Finish finish) {
+bool Render(cairo_surface_t* surface, const PictureFrame& frame, std::string* reason,
+            size_t* skipped, Finish finish) {
   if (Failed(cairo_surface_status(surface), reason)) {
     cairo_surface_destroy(surface);
     return false;
   }
   cairo_t* cr = cairo_create(surface);
-  size_t left = DrawAll(cr, view);
+  View view = ViewOf(frame);
+  size_t left = DrawAll(cr, view, frame.dash * frame.scale);
+  DrawBearings(cr, frame, view);
   if (skipped) *skipped = left;
   cairo_status_t status = cairo_status(cr);
   cairo_destroy(cr);
@@ -313,26 +277,21 @@ bool Save(const std::string& path, const FileFiller& fill, std::string* error) {
 }  // namespace
 
 bool SavePng(const std::string& path, std::string* error, size_t* skipped) {
-  double width, height;
-  View view = Fit(&width, &height);
+  PictureFrame frame = FramePicture(path);
   return Save(path, [&](OutputFile* file, std::string* reason) {
     cairo_surface_t* surface =
-        cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(width), int(height));
-    return Render(surface, view, reason, skipped, [file](cairo_surface_t* s) {
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, frame.pixelsWide, frame.pixelsHigh);
+    return Render(surface, frame, reason, skipped, [file](cairo_surface_t* s) {
       return cairo_surface_write_to_png_stream(s, WriteToFile, file);
     });
   }, error);
 }
 
 bool SaveSvg(const std::string& path, std::string* error, size_t* skipped) {
-  double width, height;
-  View view = Fit(&width, &height);
-  return Save(path, [&](OutputFile* file, std::string* reason) {
-    cairo_surface_t* surface = cairo_svg_surface_create_for_stream(WriteToFile, file, width, height);
-    return Render(surface, view, reason, skipped, [](cairo_surface_t* s) {
-      cairo_surface_finish(s);
-      return cairo_surface_status(s);
-    });
+  PictureFrame frame = FramePicture(path);
+  return Save(path, [&](OutputFile* file, std::string*) {
+    return WriteSvg(frame, [file](const std::string& text) { return file->Write(text); },
+                    skipped);
   }, error);
 }
 

@@ -70,6 +70,23 @@ std::string XmlText(const std::string& text) {
   return out;
 }
 
+// The host's own texts (the caption), UTF-8 already.
+std::string XmlEscaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '&') {
+      out += "&amp;";
+    } else if (c == '<') {
+      out += "&lt;";
+    } else if (c == '>') {
+      out += "&gt;";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
 bool Finite(double a) { return std::isfinite(a); }
 bool Finite(const Point& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
@@ -192,7 +209,7 @@ bool WriteSvg(const PictureFrame& frame, const std::function<bool(const std::str
          Num(frame.dash) + " " + Num(frame.dash / 2) + "}\n";
   for (uint8_t color : colors) out += ".c" + std::to_string(color) + "{color:" +
                                       Hex(PaperColor(color)) + "}\n";
-  out += ".b{color:#404040}\n</style>\n";
+  out += ".b{color:" + Hex(kBearingsColor) + "}\n</style>\n";
   out += "<rect x=\"" + Num(vx) + "\" y=\"" + Num(vy) + "\" width=\"" + Num(vw) + "\" height=\"" +
          Num(vh) + "\" fill=\"#ffffff\"/>\n";
   out += "<g transform=\"scale(1 -1)\">\n";
@@ -222,10 +239,10 @@ bool WriteSvg(const PictureFrame& frame, const std::function<bool(const std::str
            Num(frame.barX + frame.barLength) + " " + Num(y + tick) + "\"/>\n";
     out += "<text transform=\"matrix(1 0 0 -1 " + Num(frame.barX + frame.barLength + tick) + " " +
            Num(y) + ")\" font-size=\"" + Num(frame.textSize) + "\" dy=\"0.35em\">" +
-           XmlText(frame.barLabel) + "</text>\n";
+           XmlEscaped(frame.barLabel) + "</text>\n";
     out += "<text transform=\"matrix(1 0 0 -1 " + Num(frame.left + frame.textSize) + " " +
            Num(frame.captionY) + ")\" font-size=\"" + Num(frame.textSize) + "\">" +
-           XmlText(frame.caption) + "</text>\n";
+           XmlEscaped(frame.caption) + "</text>\n";
     out += "</g>\n";
   }
   out += "</g>\n</svg>\n";

@@ -1,0 +1,140 @@
+#!/usr/bin/python3
+"""The pictures of a drawing, checked by their pixels and elements.
+
+The drilling example goes to PNG and SVG, with bearings and --plain. The
+SVG must render with rsvg-convert, hold one element an entity (and a few
+for the bearings) in a bounded number of bytes, and frame the drawing as
+the PNG does; the PNG must show the origin mark where the SVG puts the
+origin and the caption in the band below the drawing, and --plain neither.
+
+usage: check_pictures.py XPHOST GEN_PROGRAM EXAMPLES
+"""
+import os
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+failures = []
+BEARINGS = (0x33, 0x55, 0x77)
+# Bytes an entity may take in the SVG, and the elements the bearings add.
+BYTES_PER_ENTITY = 120
+BEARING_ELEMENTS = 6
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL " + what)
+
+
+def read_png(path):
+    """Width, height and rows of (r, g, b) of an 8-bit RGB or RGBA PNG."""
+    data = open(path, "rb").read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    at, chunks, idat = 8, {}, b""
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IDAT":
+            idat += body
+        else:
+            chunks[kind] = body
+        at += 12 + length
+    width, height, depth, color = struct.unpack(">IIBB", chunks[b"IHDR"][:10])
+    assert depth == 8 and color in (2, 6)
+    step = 3 if color == 2 else 4
+    raw = zlib.decompress(idat)
+    stride = width * step
+    rows, prior = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - step] if i >= step else 0
+            b = prior[i]
+            c = prior[i - step] if i >= step else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * step:x * step + 3]) for x in range(width)])
+        prior = line
+    return width, height, rows
+
+
+def run(args, folder):
+    done = subprocess.run(args, cwd=folder, capture_output=True, text=True)
+    check(done.returncode == 0, f"{' '.join(args)}: exit {done.returncode}: {done.stderr}")
+    return done
+
+
+def svg_frame(path):
+    text = open(path, encoding="utf-8").read()
+    m = re.search(r'width="(\d+)" height="(\d+)" viewBox="([-\d.e]+) ([-\d.e]+) ([-\d.e]+) '
+                  r'([-\d.e]+)"', text)
+    w, h = int(m.group(1)), int(m.group(2))
+    vx, vy, vw, vh = map(float, m.groups()[2:])
+    return text, w, h, vx, vy, vw, vh
+
+
+def near(rows, x, y, color, radius=3):
+    return any(rows[j][i] == color
+               for j in range(max(0, y - radius), min(len(rows), y + radius + 1))
+               for i in range(max(0, x - radius), min(len(rows[0]), x + radius + 1)))
+
+
+def main():
+    if len(sys.argv) != 4:
+        sys.exit(__doc__)
+    xphost, gen_program = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    drill = os.path.join(os.path.abspath(sys.argv[3]), "drill.nc")
+    with tempfile.TemporaryDirectory() as folder:
+        for out in ("d.png", "d.svg"):
+            run([xphost, "--import", drill, "--out", out, "-q"], folder)
+            run([xphost, "--import", drill, "--out", "plain_" + out, "--plain", "-q"], folder)
+        text, w, h, vx, vy, vw, vh = svg_frame(os.path.join(folder, "d.svg"))
+        pw, ph, rows = read_png(os.path.join(folder, "d.png"))
+        check((pw, ph) == (w, h), f"the PNG is {pw}x{ph}, the SVG {w}x{h}")
+        # The origin of the drawing: the SVG's view box flips y.
+        ox, oy = round((0 - vx) * w / vw), round((0 - vy) * h / vh)
+        check(near(rows, ox, oy, BEARINGS), f"no origin mark at ({ox}, {oy}) of the PNG")
+        band = [rows[y] for y in range(int(ph * 0.93), ph)]
+        check(any(BEARINGS in row for row in band), "no caption in the PNG's last rows")
+        _, _, plain_rows = read_png(os.path.join(folder, "plain_d.png"))
+        check(len(plain_rows) < ph, "the plain PNG is no shorter than the one with bearings")
+        check(not any(BEARINGS in row for row in plain_rows), "the plain PNG has bearings")
+        check("drill.nc" in text and "entities" in text, "the SVG has no caption")
+        check("drill.nc" not in open(os.path.join(folder, "plain_d.svg")).read(),
+              "the plain SVG has a caption")
+
+        # A program of 20,000 blocks: one element an entity, bounded bytes,
+        # and rsvg-convert renders it.
+        run([gen_program, "big.nc", "20000"], folder)
+        done = run([xphost, "--import", "big.nc", "--out", "big.svg"], folder)
+        entities = int(re.search(r"([\d,]+) entities", done.stderr).group(1).replace(",", ""))
+        svg = open(os.path.join(folder, "big.svg"), encoding="utf-8").read()
+        elements = len(re.findall(r"<(line|path|circle|polyline|polygon|text)\b", svg))
+        check(entities <= elements <= entities + BEARING_ELEMENTS,
+              f"{elements} elements for {entities} entities")
+        size = os.path.getsize(os.path.join(folder, "big.svg"))
+        check(size <= BYTES_PER_ENTITY * entities + 4096,
+              f"{size} bytes for {entities} entities")
+        rendered = subprocess.run(["rsvg-convert", "big.svg", "-o", "big.png"], cwd=folder,
+                                  capture_output=True, text=True)
+        check(rendered.returncode == 0, f"rsvg-convert: {rendered.stderr}")
+    if failures:
+        sys.exit(1)
+    print("PASS pictures with their bearings; the SVG renders, an element an entity")
+
+
+if __name__ == "__main__":
+    main()
