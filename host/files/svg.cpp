@@ -88,34 +88,50 @@ std::string XmlEscaped(const std::string& text) {
 }
 
 bool Finite(double a) { return std::isfinite(a); }
-bool Finite(const Point& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-// The element of one entity; false for one that can't be drawn.
+// A picture leaves out what lies this many pixels or more beyond it, as
+// the PNG must.
+constexpr double kMaxPixels = 1 << 22;
+
+// The element of one entity; false for one that can't be drawn: a number
+// that is none or infinite, or a point far beyond the picture.
 struct ElementWriter {
   std::string* out;
   std::string classes;  // its colour and style
-  double pointRadius;
+  const PictureFrame& frame;
+
+  bool Near(double x, double y) const {
+    double px = (x - frame.left) * frame.scale, py = (frame.top - y) * frame.scale;
+    return std::isfinite(px) && std::isfinite(py) && std::fabs(px) < kMaxPixels &&
+           std::fabs(py) < kMaxPixels;
+  }
+  bool Near(const Point& p) const { return Near(p.x, p.y); }
+  bool Round(const Point& c, double r) const {
+    return std::isfinite(r) && Near(double(c.x) - r, double(c.y) - r) &&
+           Near(double(c.x) + r, double(c.y) + r);
+  }
 
   bool operator()(const PointEntity& p) const {
-    if (!Finite(p.position)) return false;
+    if (!Near(p.position)) return false;
     *out += "<circle class=\"" + classes + " p\" cx=\"" + Num(p.position.x) + "\" cy=\"" +
-            Num(p.position.y) + "\" r=\"" + Num(pointRadius) + "\"/>\n";
+            Num(p.position.y) + "\" r=\"" + Num(frame.pointRadius) + "\"/>\n";
     return true;
   }
   bool operator()(const LineEntity& l) const {
-    if (!Finite(l.start) || !Finite(l.end)) return false;
+    if (!Near(l.start) || !Near(l.end)) return false;
     *out += "<line class=\"" + classes + "\" x1=\"" + Num(l.start.x) + "\" y1=\"" +
             Num(l.start.y) + "\" x2=\"" + Num(l.end.x) + "\" y2=\"" + Num(l.end.y) + "\"/>\n";
     return true;
   }
   bool operator()(const CircleEntity& c) const {
-    if (!Finite(c.center) || !Finite(c.radius)) return false;
+    if (!Round(c.center, std::fabs(double(c.radius)))) return false;
     *out += "<circle class=\"" + classes + "\" cx=\"" + Num(c.center.x) + "\" cy=\"" +
             Num(c.center.y) + "\" r=\"" + Num(std::fabs(double(c.radius))) + "\"/>\n";
     return true;
   }
   bool operator()(const ArcEntity& a) const {
-    if (!Finite(a.center) || !Finite(a.radius) || !Finite(a.startAngle) || !Finite(a.sweep)) {
+    if (!Round(a.center, std::fabs(double(a.radius))) || !Finite(a.startAngle) ||
+        !Finite(a.sweep)) {
       return false;
     }
     double r = std::fabs(double(a.radius));
@@ -138,7 +154,10 @@ struct ElementWriter {
   }
   bool operator()(const TextView& view) const {
     const TextEntity& t = view.entity;
-    if (!Finite(t.position) || !Finite(t.textSetting2) || !Finite(t.textSetting3)) return false;
+    if (!Near(t.position) || !Finite(t.textSetting2) || std::isnan(t.textSetting3) ||
+        !(t.textSetting3 * frame.scale < kMaxPixels)) {
+      return false;
+    }
     std::string text = view.Text();
     if (text.empty() || !(t.textSetting3 > 0)) return true;
     double c = std::cos(t.textSetting2 * kRadiansPerDegree);
@@ -156,7 +175,7 @@ struct ElementWriter {
   }
   bool operator()(const PolylineView& p) const {
     for (uint32_t i = 0; i < p.held; ++i) {
-      if (!Finite(p.Node(i))) return false;
+      if (!Near(p.Node(i))) return false;
     }
     if (p.held == 0) return true;
     bool closed = p.Closed() && p.held > 2;
@@ -220,7 +239,7 @@ bool WriteSvg(const PictureFrame& frame, const std::function<bool(const std::str
       const EntityHeader* r = entry->record;
       std::string classes = "c" + std::to_string(r->color);
       if (r->lineStyle == kLineStyleDashed) classes += " d";
-      ElementWriter write{&out, classes, frame.pointRadius};
+      ElementWriter write{&out, classes, frame};
       if (!VisitRecord(r, ReadableBytes(*entry), write)) ++left;
       if (!flush(false)) return false;
     }

@@ -383,7 +383,7 @@ TEST_F(HostDrawing, PicturesLeaveOutWhatCantBeDrawn) {
     skipped = 99;
     EXPECT_TRUE(SaveSvg(svg, &error, &skipped)) << error;
     EXPECT_EQ(skipped, c.skipped);
-    EXPECT_NE(ReadFile(svg).find("<path"), std::string::npos) << "the good line is drawn";
+    EXPECT_NE(ReadFile(svg).find("<line"), std::string::npos) << "the good line is drawn";
   }
   std::string said;
   CaptureTranscript(&said);
