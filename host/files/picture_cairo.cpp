@@ -156,7 +156,9 @@ struct PathAdder {
     cairo_line_to(cr, view.X(l.end.x), view.Y(l.end.y));
   }
   void operator()(const ArcEntity& a) const {
-    double start = Radians(a.startAngle), end = Radians(double(a.startAngle) + a.sweep);
+    // Past a full turn an arc draws nothing more (and cairo would trace every turn).
+    double sweep = std::max(-360.0, std::min(360.0, double(a.sweep)));
+    double start = Radians(a.startAngle), end = Radians(double(a.startAngle) + sweep);
     cairo_new_sub_path(cr);
     cairo_arc_negative(cr, view.X(a.center.x), view.Y(a.center.y),
                        std::fabs(a.radius * view.scale), -start, -end);
