@@ -90,6 +90,10 @@ bool PopUndoStep();
 // kept for the next drawing, as a heap keeps freed memory.
 void ClearStore();
 
+// When the drawing can't grow (its storage, its index or an undo step),
+// the store gives back its memory reserve and ends the session with the
+// error of OutOfMemoryText (drawing.h).
+
 // The bytes of a stored entry's record that may be read.
 inline uint32_t ReadableBytes(const IndexEntry& entry) {
   return entry.record->length < entry.Capacity() ? entry.record->length : entry.Capacity();

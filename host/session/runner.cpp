@@ -3,6 +3,7 @@
 // a modal dialog is open, the dialog takes the session's lines from it.
 #include "host/session/runner.h"
 
+#include <new>
 #include <vector>
 
 #include "host/base/error.h"
@@ -106,6 +107,12 @@ int RunSessionText(const std::string& /*name*/, const std::string& text) {
     CheckAnswersUsed();
   } catch (const SessionFailure& failure) {
     SayFailure(failure);
+    RecoverAfterError();
+    status = 1;
+  } catch (const std::bad_alloc&) {
+    // An allocation outside the drawing's store (which says so itself).
+    ReleaseMemoryReserve();
+    SayFailure(SessionFailure{ErrorLine(), OutOfMemoryText()});
     RecoverAfterError();
     status = 1;
   }
