@@ -25,6 +25,7 @@
 #include "host/drawing/drawing.h"
 #include "host/drawing/store.h"
 #include "host/drawing/visit.h"
+#include "host/files/dxf_lines.h"
 #include "host/files/files.h"
 
 namespace {
@@ -573,7 +574,7 @@ bool SaveDxf(const std::string& path, std::string* error) {
 
 bool OpenDxf(const std::string& path, std::string* error) {
   std::string problem;
-  if (!CheckGroups(path, &problem)) {
+  if (!CheckGroups(path, &problem) || !CheckDxfLines(path, &problem)) {
     if (error) *error = problem;
     return false;
   }
