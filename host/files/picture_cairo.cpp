@@ -30,6 +30,8 @@ constexpr double kPointRadius = 1.5;
 constexpr double kSmallestText = 0.5;  // pixels; smaller texts are not drawn
 constexpr double kCharWidth = 0.7;     // of the height, for the extents
 constexpr int kArcExtentSteps = 64;
+// An arc of a larger radius in pixels is drawn through its extents' samples.
+constexpr double kLargestArcPixels = 1e5;
 constexpr uint8_t kWhite = 7;
 
 struct Box {
@@ -51,10 +53,18 @@ struct View {
 
 double Radians(double degrees) { return degrees * kPi / 180; }
 
+// Point i of the kArcExtentSteps + 1 that sample the arc for its extents.
+void ArcSample(const ArcEntity& a, int i, double* x, double* y) {
+  double angle = Radians(a.startAngle + double(a.sweep) * i / kArcExtentSteps);
+  *x = a.center.x + a.radius * std::cos(angle);
+  *y = a.center.y + a.radius * std::sin(angle);
+}
+
 void AddArcExtent(Box* box, const ArcEntity& a) {
   for (int i = 0; i <= kArcExtentSteps; ++i) {
-    double angle = Radians(a.startAngle + double(a.sweep) * i / kArcExtentSteps);
-    box->Add(a.center.x + a.radius * std::cos(angle), a.center.y + a.radius * std::sin(angle));
+    double x, y;
+    ArcSample(a, i, &x, &y);
+    box->Add(x, y);
   }
 }
 
@@ -156,12 +166,25 @@ struct PathAdder {
     cairo_line_to(cr, view.X(l.end.x), view.Y(l.end.y));
   }
   void operator()(const ArcEntity& a) const {
-    // Past a full turn an arc draws nothing more (and cairo would trace every turn).
+    double radius = std::fabs(a.radius * view.scale);
+    if (radius > kLargestArcPixels) {
+      // Far beyond cairo's fixed-point pixels: the line through its samples,
+      // which the picture holds, being its extents.
+      for (int i = 0; i <= kArcExtentSteps; ++i) {
+        double x, y;
+        ArcSample(a, i, &x, &y);
+        i ? cairo_line_to(cr, view.X(x), view.Y(y)) : cairo_move_to(cr, view.X(x), view.Y(y));
+      }
+      return;
+    }
+    // Past a full turn an arc draws nothing more (and cairo would trace every
+    // turn); and cairo halves an arc until a half turn is left, which from an
+    // angle of 1e18 degrees gives halves that round to the whole.
     double sweep = std::max(-360.0, std::min(360.0, double(a.sweep)));
-    double start = Radians(a.startAngle), end = Radians(double(a.startAngle) + sweep);
+    double from = std::fmod(double(a.startAngle), 360.0);
     cairo_new_sub_path(cr);
-    cairo_arc_negative(cr, view.X(a.center.x), view.Y(a.center.y),
-                       std::fabs(a.radius * view.scale), -start, -end);
+    cairo_arc_negative(cr, view.X(a.center.x), view.Y(a.center.y), radius, -Radians(from),
+                       -Radians(from + sweep));
   }
   void operator()(const CircleEntity& c) const {
     cairo_new_sub_path(cr);

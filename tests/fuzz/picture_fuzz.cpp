@@ -9,8 +9,11 @@
 // the input is taken as zero, since cairo can't be handed those yet. Texts
 // are any bytes (cairo refuses a text that is not UTF-8, and the save says
 // so); records of any kind and length stand among the entities.
+// XP_FUZZ_TRANSCRIPT=1 prints each input's drawing.
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "host/files/files.h"
@@ -39,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   at.y = FiniteFloat(&in);
   int count = TakeByte(&in) % (kMaxEntities + 1);
   for (int i = 0; i < count && BytesLeft(in) > 0; ++i) AddFuzzEntity(&in, at, FuzzFloats::kFinite);
+  if (getenv("XP_FUZZ_TRANSCRIPT")) fprintf(stderr, "%s", DrawingText().c_str());
   std::string path = MemoryFilePath("picture", std::string());
   std::string error;
   if (svg) {
