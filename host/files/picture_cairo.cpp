@@ -91,8 +91,10 @@ struct ExtentAdder {
   }
   void operator()(const ArcEntity& a) const { AddArcExtent(box, a); }
   void operator()(const CircleEntity& c) const {
-    box->Add(c.center.x - c.radius, c.center.y - c.radius);
-    box->Add(c.center.x + c.radius, c.center.y + c.radius);
+    // In double: a float sum loses a radius much smaller than the centre.
+    double r = c.radius;
+    box->Add(c.center.x - r, c.center.y - r);
+    box->Add(c.center.x + r, c.center.y + r);
   }
   void operator()(const TextView& t) const { AddTextExtent(box, t); }
   void operator()(const PolylineView& p) const {
