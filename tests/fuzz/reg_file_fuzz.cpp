@@ -38,7 +38,8 @@ bool SameImage(const RegistryImage& a, const RegistryImage& b) {
   return true;
 }
 
-[[noreturn]] void Fail(const std::string& why, const RegistryImage& first, const std::string& text) {
+[[noreturn]] void Fail(const std::string& why, const RegistryImage& first,
+                       const std::string& text) {
   FailInput(why + "\n-- read:\n" + Describe(first) + "-- written:\n" + text);
 }
 
