@@ -65,6 +65,10 @@ void SetCurrentAttributes(EntityHeader* record);
 // The attributes, header and layers of a new drawing; the records stay.
 void ResetDrawingState();
 
+// When the drawing can't grow (its storage, its index or an undo step),
+// StoreRecord, ReallocateRecord and PushUndoStep give back the memory
+// reserve and end the session with the error of OutOfMemoryText (drawing.h).
+//
 // Stores a copy of `bytes` bytes of `record` (the rest of `capacity` zero)
 // under a new id and returns its entry. `capacity` >= `bytes`.
 IndexEntry& StoreRecord(const void* record, uint32_t bytes, uint32_t capacity);
@@ -89,10 +93,6 @@ bool PopUndoStep();
 // Forgets every record and step; ids count from 1 again. The chunks are
 // kept for the next drawing, as a heap keeps freed memory.
 void ClearStore();
-
-// When the drawing can't grow (its storage, its index or an undo step),
-// the store gives back its memory reserve and ends the session with the
-// error of OutOfMemoryText (drawing.h).
 
 // The bytes of a stored entry's record that may be read.
 inline uint32_t ReadableBytes(const IndexEntry& entry) {
