@@ -114,12 +114,12 @@ static_assert(sizeof(FormatSpec) == 24, "the label format is 24 bytes");
 
 // OpenFileRequest, 32 bytes, handed to GetOpenFN with the dialog title:
 //   OFF SIZE FIELD       VALUE
-//    0   4   path        the 256-byte buffer that receives the chosen path
+//    0   4   path        the buffer that receives the chosen path
 //    4   4   auxResult   a 32-bit variable the module never reads
 //    8   4   fileType    "ISO"
 //   12   4   filter      "All files\0*.*\0\0"
-//   16   4   hostValue1  4096
-//   20   4   hostValue2  4096
+//   16   4   hostValue1  4096, the bytes of `path`
+//   20   4   hostValue2  4096, the same
 //   24   4   hostValue3  1
 //   28   4   actionText  "Load"
 struct OpenFileRequest {

@@ -32,6 +32,8 @@ XPHOST int32_t XPCALL XPRegCmd(CommandBlock* block);
 // Withdraws them again.
 XPHOST int32_t XPCALL XPUnregCmd(CommandBlock* block);
 // Opens a request for input and returns at once; later calls its completion.
+// A typed text (kind 2) comes into `answer` whole: at most 4095 characters
+// and the NUL.
 XPHOST int32_t XPCALL ReqData(DataRequest* request);
 // Ends the running command.
 XPHOST int32_t XPCALL CmdEnd(void);
@@ -91,7 +93,7 @@ XPHOST void XPCALL WarnBox(const char* text);
 // A Yes/No question: 6 for Yes.
 XPHOST int32_t XPCALL QuestBox(const char* text);
 // The file dialog: non-zero when a file was chosen, its path in `path`
-// (at most 255 characters and the NUL).
+// whole (fewer characters than hostValue1 and hostValue2, and the NUL).
 XPHOST uint8_t XPCALL GetOpenFN(const char* title, OpenFileRequest* request);
 // Reads a stored value into `data`, at most `capacity` bytes; a missing
 // value leaves `data` as it was.

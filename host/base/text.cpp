@@ -102,3 +102,21 @@ std::string Trimmed(const std::string& text, const char* blanks) {
   size_t last = text.find_last_not_of(blanks);
   return text.substr(first, last - first + 1);
 }
+
+std::string WhyNotWhole(const std::string& text, size_t size) {
+  size_t nul = text.find('\0');
+  if (nul != std::string::npos) return "a NUL at character " + std::to_string(nul + 1);
+  if (text.size() < size) return std::string();
+  size_t most = size == 0 ? 0 : size - 1;
+  return std::to_string(text.size()) + " characters, at most " + std::to_string(most);
+}
+
+std::string GroupedNumber(uint64_t value) {
+  std::string digits = std::to_string(value);
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+    out.push_back(digits[i]);
+  }
+  return out;
+}

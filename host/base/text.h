@@ -38,3 +38,10 @@ bool EndsWithNoCase(const std::string& text, const char* ending);
 
 // The text without the characters of `blanks` at either end.
 std::string Trimmed(const std::string& text, const char* blanks = " \t");
+
+// Why `text` can't be written whole, with its NUL, into a buffer of `size`
+// bytes: too long, or a NUL of its own that would end it early. Empty when
+// it can.
+std::string WhyNotWhole(const std::string& text, size_t size);
+// A count with commas between groups of three digits: 55,353,450.
+std::string GroupedNumber(uint64_t value);

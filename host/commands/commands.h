@@ -28,8 +28,9 @@ bool InputOpen();
 DataRequest* OpenRequest(const char* what, uint32_t kind);
 // Calls the open request's completion and checks what it returns.
 void CompleteRequest(int32_t endFlag);
-// The typed text (at most kMaxTypedChars reach the module) and the picked
-// point, into the open request, which they complete.
+// The typed text and the picked point, into the open request, which they
+// complete. A text goes in whole or not at all: one the answer buffer
+// can't hold whole (shell/host.h) is refused and the request cancelled.
 void GiveText(const std::string& text);
 void GivePoint(float x, float y);
 // The cursor moves to (x, y): the drag callback of the open point request

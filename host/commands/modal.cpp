@@ -1,5 +1,6 @@
 // The modal services: each takes the next answer the session queued for
 // it, says what the operator saw and answered, and returns it.
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -13,8 +14,6 @@
 namespace {
 
 constexpr int32_t kAnswerNo = 7;
-// The file dialog writes at most this many characters and the NUL.
-constexpr size_t kMaxPath = 255;
 
 struct FileAnswer {
   bool cancel;
@@ -105,9 +104,17 @@ XPHOST uint8_t XPCALL GetOpenFN(const char* title, OpenFileRequest* request) {
     Say("file " + Quote(title) + " -> cancel");
     return 0;
   }
-  std::string path = answer.path.substr(0, kMaxPath);
-  memcpy(request->path, path.c_str(), path.size() + 1);
-  Say("file " + Quote(title) + " -> " + Quote(path));
+  // The path goes into the module's buffer whole, or not at all: a path of
+  // as many characters as the buffer has bytes fails the dialog, as a file
+  // dialog with too small a buffer does, and the module sees a cancel.
+  size_t room = std::min(request->hostValue1, request->hostValue2);
+  std::string problem = WhyNotWhole(answer.path, room);
+  if (!problem.empty()) {
+    Say("file " + Quote(title) + " -> refused (" + problem + ")");
+    return 0;
+  }
+  memcpy(request->path, answer.path.c_str(), answer.path.size() + 1);
+  Say("file " + Quote(title) + " -> " + Quote(answer.path));
   return 1;
 }
 

@@ -19,8 +19,9 @@ constexpr int32_t kReqDataResult = 0x51455244;
 
 // dragMode values below this are mode numbers, not callbacks.
 constexpr uint32_t kFirstDragAddress = 0x10000;
-// The most characters of a typed text that reach the module.
-constexpr size_t kMaxTyped = 255;
+// The bytes a typed text may take in the module's answer buffer, its NUL
+// included (shell/host.h).
+constexpr size_t kTypedTextSize = 4096;
 
 struct RunningCommand {
   bool running = false;
@@ -130,10 +131,13 @@ void CompleteRequest(int32_t endFlag) {
 
 void GiveText(const std::string& text) {
   DataRequest* request = OpenRequest("type", kInputText);
-  size_t n = text.size() < kMaxTyped ? text.size() : kMaxTyped;
-  char* answer = static_cast<char*>(request->answer);
-  memcpy(answer, text.data(), n);
-  answer[n] = '\0';
+  std::string problem = WhyNotWhole(text, kTypedTextSize);
+  if (!problem.empty()) {
+    Say("type refused (" + problem + ")");
+    CompleteRequest(kInputCancelled);
+    return;
+  }
+  memcpy(request->answer, text.c_str(), text.size() + 1);
   CompleteRequest(kInputGiven);
 }
 

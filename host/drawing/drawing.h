@@ -105,6 +105,19 @@ uint64_t LiveRecordBytes();
 // How often DistP2L has been called since the process started.
 uint64_t DistP2LCallCount();
 
+// ---- Running out of memory ---------------------------------------------------
+
+// The error of a session that ran out of memory: "out of memory after
+// 55,353,450 entities". The host can't see the program line the import has
+// reached; when the import labels its blocks, the line number of the last
+// label in the drawing is named too ("; the last line number drawn is
+// 27676725"). The session error itself names the session line.
+std::string OutOfMemoryText();
+// The drawing keeps a reserve of memory for that end, so that the error
+// can be said, the stack unwound and the transcript flushed: the store
+// gives it back when it can't grow, the runner when another part can't.
+void ReleaseMemoryReserve();
+
 // A new, empty drawing: no entities, selection or undo steps, default
 // attributes, layers thawed, trace off; ids count from 1 again.
 void ResetDrawing();

@@ -33,8 +33,10 @@ struct ExtentAdder {
     }
   }
   void operator()(const CircleEntity& c) const {
-    box->Add(c.center.x - c.radius, c.center.y - c.radius);
-    box->Add(c.center.x + c.radius, c.center.y + c.radius);
+    // In double: a float sum loses a radius much smaller than the centre.
+    double r = c.radius;
+    box->Add(c.center.x - r, c.center.y - r);
+    box->Add(c.center.x + r, c.center.y + r);
   }
   void operator()(const TextView& view) const {
     const TextEntity& t = view.entity;

@@ -14,7 +14,10 @@
 #include <sys/mman.h>
 #endif
 
+#include "host/base/error.h"
+#include "host/base/text.h"
 #include "host/drawing/drawing.h"
+#include "host/drawing/visit.h"
 
 namespace {
 
@@ -28,6 +31,12 @@ constexpr size_t kSmallRecord = 128;
 // Chunks of a cleared drawing are kept for the next one, as a heap keeps
 // freed memory, up to this many bytes; the rest go back to the system.
 constexpr size_t kSpareBytes = 256u << 20;
+
+// Memory kept back for the end of a session that ran out of it.
+constexpr size_t kReserveBytes = 1u << 20;
+// How far back from the drawing's end a line-number label is looked for:
+// the import draws its label right after each block's entities.
+constexpr size_t kLabelLookBack = 8;
 
 // Under AddressSanitizer every record gets an allocation of its own, of
 // exactly its id and capacity, so that a read or write past a record's end
@@ -86,6 +95,7 @@ struct Store {
   ~Store() {
     for (auto& chunk : chunks) UnmapChunk(chunk.second.base, chunk.second.size);
     for (char* base : spare) UnmapChunk(base, kChunkSize);
+    std::free(reserve);
   }
   std::vector<IndexEntry> index;
   std::vector<std::vector<IndexEntry>> undoSteps;
@@ -95,6 +105,8 @@ struct Store {
   uint32_t nextId = 1;
   std::vector<char*> spare;  // whole chunks of cleared drawings
   uint32_t storedKinds[256] = {};  // records stored since the clear, by kind
+  void* reserve = std::malloc(kReserveBytes);  // null once given back
+  uint32_t stepFirstId = 1;  // the first id appended since the last undo mark
 };
 
 Store store;
@@ -138,7 +150,12 @@ char* NewChunk(size_t size) {
     base = MapChunk(size);
   }
   if (!base) throw std::bad_alloc();
-  store.chunks[reinterpret_cast<uintptr_t>(base)] = Chunk{base, size};
+  try {
+    store.chunks[reinterpret_cast<uintptr_t>(base)] = Chunk{base, size};
+  } catch (const std::bad_alloc&) {
+    UnmapChunk(base, size);
+    throw;
+  }
   return base;
 }
 
@@ -186,7 +203,54 @@ EntityHeader* Place(uint32_t id, const void* bytes, uint32_t count,
 
 bool IdLess(const IndexEntry& entry, uint32_t id) { return entry.id < id; }
 
+// A text of the import's line numbers: a decimal number, nothing else.
+bool IsLineNumber(const std::string& text) {
+  size_t first = !text.empty() && text[0] == '-' ? 1 : 0;
+  if (text.size() == first) return false;
+  return text.find_first_not_of("0123456789", first) == std::string::npos;
+}
+
+// The text of the last line-number label near the drawing's end, or empty:
+// of a record appended since the last undo mark, which the import sets as
+// it starts (a command that runs out of memory before it appends anything
+// has none).
+std::string LastLineNumberDrawn() {
+  const std::vector<IndexEntry>& index = store.index;
+  size_t looked = 0;
+  for (size_t i = index.size(); i > 0 && looked < kLabelLookBack; --i) {
+    const IndexEntry& entry = index[i - 1];
+    if (entry.id < store.stepFirstId) break;
+    if (!entry.Live()) continue;
+    ++looked;
+    if (entry.record->kind != kKindText) continue;
+    uint32_t readable = ReadableBytes(entry);
+    if (readable < kTextHeadLength) return std::string();
+    std::string text = TextOf(reinterpret_cast<const TextEntity*>(entry.record), readable);
+    return IsLineNumber(text) ? text : std::string();
+  }
+  return std::string();
+}
+
+[[noreturn]] void OutOfMemory() {
+  ReleaseMemoryReserve();
+  SessionError(OutOfMemoryText());
+}
+
 }  // namespace
+
+std::string OutOfMemoryText() {
+  uint64_t live = 0;
+  for (const IndexEntry& entry : store.index) live += entry.Live() ? 1 : 0;
+  std::string text = "out of memory after " + GroupedNumber(live) + " entities";
+  std::string line = LastLineNumberDrawn();
+  if (!line.empty()) text += "; the last line number drawn is " + line;
+  return text;
+}
+
+void ReleaseMemoryReserve() {
+  std::free(store.reserve);
+  store.reserve = nullptr;
+}
 
 std::vector<IndexEntry>& DrawingIndex() { return store.index; }
 
@@ -230,21 +294,28 @@ void SetCurrentAttributes(EntityHeader* record) {
 void ResetDrawingState() { drawing = DrawingState(); }
 
 IndexEntry& StoreRecord(const void* record, uint32_t bytes, uint32_t capacity) {
-  uint32_t id = store.nextId++;
-  EntityHeader* stored = Place(id, record, bytes, capacity);
-  ++store.storedKinds[stored->kind];
-  // Filled in place: a whole entry built aside and copied in would be read
-  // back from the stack before its last write has landed there.
-  IndexEntry& entry = store.index.emplace_back();
-  entry.id = id;
-  entry.record = stored;
-  entry.capacityAndFlags = capacity;
-  return entry;
+  try {
+    EntityHeader* stored = Place(store.nextId, record, bytes, capacity);
+    // Filled in place: a whole entry built aside and copied in would be read
+    // back from the stack before its last write has landed there.
+    IndexEntry& entry = store.index.emplace_back();
+    entry.id = store.nextId++;
+    entry.record = stored;
+    entry.capacityAndFlags = capacity;
+    ++store.storedKinds[stored->kind];
+    return entry;
+  } catch (const std::bad_alloc&) {
+    OutOfMemory();
+  }
 }
 
 EntityHeader* ReallocateRecord(IndexEntry& entry, uint32_t capacity) {
   uint32_t kept = std::min(entry.Capacity(), capacity);
-  entry.record = Place(entry.id, entry.record, kept, capacity);
+  try {
+    entry.record = Place(entry.id, entry.record, kept, capacity);
+  } catch (const std::bad_alloc&) {
+    OutOfMemory();
+  }
   entry.capacityAndFlags =
       (entry.capacityAndFlags & ~IndexEntry::kCapacityMask) | capacity;
   return entry.record;
@@ -281,7 +352,12 @@ uint32_t ReadableLength(const EntityHeader* record) {
 }
 
 void PushUndoStep() {
-  store.undoSteps.push_back(store.index);
+  store.stepFirstId = store.nextId;
+  try {
+    store.undoSteps.push_back(store.index);
+  } catch (const std::bad_alloc&) {
+    OutOfMemory();
+  }
 }
 
 bool PopUndoStep() {
@@ -308,4 +384,6 @@ void ClearStore() {
   store.bumpLeft = 0;
   store.nextId = 1;
   std::fill(std::begin(store.storedKinds), std::end(store.storedKinds), 0u);
+  store.stepFirstId = 1;
+  if (!store.reserve) store.reserve = std::malloc(kReserveBytes);
 }

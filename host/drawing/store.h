@@ -69,6 +69,10 @@ void SetCurrentAttributes(EntityHeader* record);
 // The attributes, header and layers of a new drawing; the records stay.
 void ResetDrawingState();
 
+// When the drawing can't grow (its storage, its index or an undo step),
+// StoreRecord, ReallocateRecord and PushUndoStep give back the memory
+// reserve and end the session with the error of OutOfMemoryText (drawing.h).
+//
 // Stores a copy of `bytes` bytes of `record` (the rest of `capacity` zero)
 // under a new id and returns its entry. `capacity` >= `bytes`.
 IndexEntry& StoreRecord(const void* record, uint32_t bytes, uint32_t capacity);

@@ -35,6 +35,7 @@
 #include "host/base/trig.h"
 #include "host/drawing/drawing.h"
 #include "host/drawing/store.h"
+#include "host/files/dxf_lines.h"
 #include "host/files/files.h"
 
 namespace {
@@ -1107,7 +1108,7 @@ void SetChordTolerance(double tolerance) { chordTolerance = tolerance; }
 
 bool OpenDxf(const std::string& path, std::string* error) {
   std::string problem;
-  if (!CheckGroups(path, &problem)) {
+  if (!CheckGroups(path, &problem) || !CheckDxfLines(path, &problem)) {
     if (error) *error = problem;
     return false;
   }

@@ -29,6 +29,9 @@ constexpr int kArcExtentSteps = 64;
 // the origin. Every entity with finite extents fits the picture, as they set
 // the view: only one whose extents overflowed comes near this.
 constexpr double kMaxPixels = 1 << 22;
+// An arc of a larger radius in pixels is drawn through samples along it:
+// cairo would cut it into more pieces than it can trace in good time.
+constexpr double kLargestArcPixels = 1e5;
 
 // World to picture: y grows downwards in the picture.
 struct View {
@@ -51,6 +54,14 @@ bool ArcAngles(const ArcEntity& a, double* start, double* sweep) {
   if (std::fabs(*start) > kFullTurn) *start = std::fmod(*start, kFullTurn);
   *sweep = std::max(-kFullTurn, std::min(kFullTurn, double(a.sweep)));
   return true;
+}
+
+// Point i of the kArcExtentSteps + 1 along the arc from `start` through
+// `sweep` degrees.
+void ArcSample(const ArcEntity& a, double start, double sweep, int i, double* x, double* y) {
+  double angle = Radians(start + sweep * i / kArcExtentSteps);
+  *x = a.center.x + a.radius * std::cos(angle);
+  *y = a.center.y + a.radius * std::sin(angle);
 }
 
 template <typename Visit>
@@ -148,6 +159,14 @@ struct PathAdder {
     double startDegrees, sweep;
     ArcAngles(a, &startDegrees, &sweep);
     double start = Radians(startDegrees), end = Radians(startDegrees + sweep);
+    if (std::fabs(a.radius * view.scale) > kLargestArcPixels) {
+      for (int i = 0; i <= kArcExtentSteps; ++i) {
+        double x, y;
+        ArcSample(a, startDegrees, sweep, i, &x, &y);
+        i ? cairo_line_to(cr, view.X(x), view.Y(y)) : cairo_move_to(cr, view.X(x), view.Y(y));
+      }
+      return;
+    }
     cairo_new_sub_path(cr);
     cairo_arc_negative(cr, view.X(a.center.x), view.Y(a.center.y),
                        std::fabs(a.radius * view.scale), -start, -end);

@@ -171,7 +171,8 @@ bool ReadSection(Reader* reader, size_t index, const std::string& line, std::str
   std::string name = line.substr(1, line.size() - 2);
   if (!name.empty() && name[0] == '-') return Fail(reader, index, "deleting keys is not supported");
   size_t rootLength = strlen(kRoot);
-  if (!StartsWithNoCase(name, kRoot) || name.size() <= rootLength + 1 || name[rootLength] != '\\') {
+  bool onlyRoot = name.find_first_not_of('\\', rootLength) == std::string::npos;
+  if (!StartsWithNoCase(name, kRoot) || onlyRoot || name[rootLength] != '\\') {
     return Fail(reader, index, "keys must be below HKEY_CURRENT_USER");
   }
   *path = name.substr(rootLength + 1);

@@ -347,6 +347,7 @@ struct Session {
 // Ends a run that failed: the module detached, nothing written.
 int Failed(const std::string& message) {
   Say2(message);
+  MuteTranscript();  // the transcript ends with the error, as after a session's
   HostDetach();
   FlushTranscript();
   return kExitFailed;

@@ -22,14 +22,6 @@ size_t Count(const SessionLine& line) { return line.words.size(); }
 
 bool Is(const Word& word, const char* text) { return !word.quoted && word.text == text; }
 
-bool ReadFloats(const SessionLine& line, size_t first, size_t count, float* out) {
-  if (Count(line) != first + count) return false;
-  for (size_t i = 0; i < count; ++i) {
-    if (!ReadFloat(line.words[first + i], &out[i])) return false;
-  }
-  return true;
-}
-
 // A text height: finite and above 0.
 bool ReadTextHeight(const Word& word, float* height) {
   return ReadFloat(word, height) && std::isfinite(*height) && *height > 0;
@@ -71,16 +63,54 @@ bool RunLayerLine(const SessionLine& line, bool frozen) {
 bool RunFreezeLine(const SessionLine& line) { return RunLayerLine(line, true); }
 bool RunThawLine(const SessionLine& line) { return RunLayerLine(line, false); }
 
-bool AddPolylineFrom(const SessionLine& line) {
-  size_t first = 2;
-  bool closed = Count(line) > 2 && Is(line.words[2], "closed");
+// One `add` line: the kind's word at `kind`, the numbers after it. An
+// operator's drawing holds numbers only: NaN, the infinities and what
+// rounds to them (1e999) are refused. After `add damaged` they are taken
+// as they come, for the tests of what a damaged record may hold.
+struct AddWords {
+  const SessionLine& line;
+  size_t kind;
+  bool damaged;
+};
+
+// Ends the session when a value read is not a finite number.
+void CheckFinite(const AddWords& add, const Word& word, float value) {
+  if (add.damaged || std::isfinite(value)) return;
+  const char* why = "is beyond the float range";
+  if (std::isnan(value)) {
+    why = "is not a number";
+  } else if (LowerText(word.text).find("inf") != std::string::npos) {
+    why = "is infinite";
+  }
+  SessionError("add " + add.line.words[add.kind].text + ": " + Quote(word.text) + " " + why);
+}
+
+bool ReadNumber(const AddWords& add, size_t at, float* value) {
+  const Word& word = add.line.words[at];
+  if (!ReadFloat(word, value)) return false;
+  CheckFinite(add, word, *value);
+  return true;
+}
+
+bool ReadNumbers(const AddWords& add, size_t first, size_t count, float* out) {
+  if (Count(add.line) != first + count) return false;
+  for (size_t i = 0; i < count; ++i) {
+    if (!ReadNumber(add, first + i, &out[i])) return false;
+  }
+  return true;
+}
+
+bool AddPolylineFrom(const AddWords& add) {
+  const SessionLine& line = add.line;
+  size_t first = add.kind + 1;
+  bool closed = Count(line) > first && Is(line.words[first], "closed");
   if (closed) ++first;
   size_t numbers = Count(line) - first;
   if (numbers % 2 != 0 || numbers / 2 > kMaxPolylineNodes) return false;
   std::vector<Point> nodes(numbers / 2);
   for (size_t i = 0; i < nodes.size(); ++i) {
-    if (!ReadFloat(line.words[first + 2 * i], &nodes[i].x) ||
-        !ReadFloat(line.words[first + 2 * i + 1], &nodes[i].y)) {
+    if (!ReadNumber(add, first + 2 * i, &nodes[i].x) ||
+        !ReadNumber(add, first + 2 * i + 1, &nodes[i].y)) {
       return false;
     }
   }
@@ -101,18 +131,20 @@ const AddForm kAddForms[] = {
     {"text", 2, "add text X Y \"TEXT\""}, {"polyline", 0, "add polyline [closed] X Y X Y ..."},
 };
 
-bool AddKnownKind(const SessionLine& line, const AddForm& form) {
+bool AddKnownKind(const AddWords& add, const AddForm& form) {
   std::string kind = form.kind;
-  if (kind == "polyline") return AddPolylineFrom(line);
+  if (kind == "polyline") return AddPolylineFrom(add);
+  size_t first = add.kind + 1;
   float v[5];
   if (kind == "text") {
-    if (Count(line) < 5 || !ReadFloat(line.words[2], &v[0]) || !ReadFloat(line.words[3], &v[1])) {
+    if (Count(add.line) < first + 3 || !ReadNumber(add, first, &v[0]) ||
+        !ReadNumber(add, first + 1, &v[1])) {
       return false;
     }
-    AddText(v[0], v[1], RestOfLine(line, 4));
+    AddText(v[0], v[1], RestOfLine(add.line, first + 2));
     return true;
   }
-  if (!ReadFloats(line, 2, form.numbers, v)) return false;
+  if (!ReadNumbers(add, first, form.numbers, v)) return false;
   if (kind == "line") AddLine(v[0], v[1], v[2], v[3]);
   if (kind == "arc") AddArc(v[0], v[1], v[2], v[3], v[4]);
   if (kind == "circle") AddCircle(v[0], v[1], v[2]);
@@ -121,11 +153,15 @@ bool AddKnownKind(const SessionLine& line, const AddForm& form) {
 }
 
 bool RunAddLine(const SessionLine& line) {
-  if (Count(line) < 2) return false;
+  bool damaged = Count(line) > 1 && Is(line.words[1], "damaged");
+  AddWords add{line, damaged ? size_t{2} : size_t{1}, damaged};
+  if (Count(line) <= add.kind) return false;
   for (const AddForm& form : kAddForms) {
-    if (!Is(line.words[1], form.kind)) continue;
-    if (!AddKnownKind(line, form)) {
-      SessionError(std::string("malformed line, expected: ") + form.usage);
+    if (!Is(line.words[add.kind], form.kind)) continue;
+    if (!AddKnownKind(add, form)) {
+      std::string usage = form.usage;
+      if (damaged) usage.insert(4, "damaged ");
+      SessionError("malformed line, expected: " + usage);
     }
     return true;
   }
@@ -184,7 +220,8 @@ const LineKind kLineKinds[] = {
     {"ortho", RunOrthoLine, kAtTop, "ortho on | ortho off"},
     {"add", RunAddLine, kAtTop,
      "add line X1 Y1 X2 Y2 | add arc CX CY R START SWEEP | add circle CX CY R | "
-     "add point X Y | add text X Y \"TEXT\" | add polyline [closed] X Y X Y ..."},
+     "add point X Y | add text X Y \"TEXT\" | add polyline [closed] X Y X Y ... | "
+     "add damaged KIND ..."},
     {"open", RunOpenLine, kAtTop, "open FILE.dxf"},
     {"undo", RunUndoLine, kAtTop, "undo"},
     {"trace", RunTraceLine, kAtTop, "trace on | trace off"},

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "host/base/error.h"
@@ -127,6 +128,12 @@ int RunSessionText(const std::string& /*name*/, const std::string& text) {
     CheckAnswersUsed();
   } catch (const SessionFailure& failure) {
     SayFailure(failure);
+    RecoverAfterError();
+    status = 1;
+  } catch (const std::bad_alloc&) {
+    // An allocation outside the drawing's store (which says so itself).
+    ReleaseMemoryReserve();
+    SayFailure(SessionFailure{ErrorLine(), OutOfMemoryText()});
     RecoverAfterError();
     status = 1;
   }

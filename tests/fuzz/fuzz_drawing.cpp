@@ -1,5 +1,7 @@
 #include "tests/fuzz/fuzz_drawing.h"
 
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "host/drawing/drawing.h"
@@ -57,9 +59,50 @@ void AddRawRecord(FuzzBytes* in) {
   AddEntity(head);
 }
 
-}  // namespace
+// The float fields of each kind: their offsets, and for polylines where
+// the nodes begin.
+struct FloatFields {
+  uint8_t kind;
+  uint8_t offsets[6];  // 0 ends the list
+  bool nodes;
+};
 
-void AddFuzzEntity(FuzzBytes* in, Point at) {
+const FloatFields kFloatFields[] = {
+    {kKindPoint, {28, 32}, false},
+    {kKindLine, {28, 32, 36, 40}, false},
+    {kKindArc, {28, 32, 36, 40, 44}, false},
+    {kKindCircle, {28, 32, 36}, false},
+    {kKindText, {30, 34, 38, 42, 46, 50}, false},
+    {kKindPolyline, {30, 34}, true},
+};
+
+void MakeFinite(uint8_t* bytes, uint32_t readable, uint32_t offset) {
+  if (offset + 4 > readable) return;
+  float v;
+  memcpy(&v, bytes + offset, sizeof v);
+  if (std::isfinite(v)) return;
+  v = std::signbit(v) ? -0.0f : 0.0f;
+  memcpy(bytes + offset, &v, sizeof v);
+}
+
+// Every float field of the last record appended, within its readable bytes.
+void MakeLastRecordFinite() {
+  const IndexEntry& entry = DrawingIndex().back();
+  auto bytes = reinterpret_cast<uint8_t*>(entry.record);
+  uint32_t readable = ReadableBytes(entry);
+  for (const FloatFields& fields : kFloatFields) {
+    if (fields.kind != entry.record->kind) continue;
+    for (uint8_t offset : fields.offsets) {
+      if (offset != 0) MakeFinite(bytes, readable, offset);
+    }
+    if (!fields.nodes) continue;
+    for (uint32_t offset = kPolylineHeadLength; offset + 4 <= readable; offset += 4) {
+      MakeFinite(bytes, readable, offset);
+    }
+  }
+}
+
+void AddFuzzEntityOf(FuzzBytes* in, Point at) {
   uint8_t kind = TakeByte(in);
   SetCurrentLayer(static_cast<int16_t>(kind >> 7));
   switch ((kind & 0x7F) % kEntityKinds) {
@@ -106,6 +149,14 @@ void AddFuzzEntity(FuzzBytes* in, Point at) {
       break;
   }
   SetCurrentLayer(0);
+}
+
+}  // namespace
+
+void AddFuzzEntity(FuzzBytes* in, Point at, FuzzFloats floats) {
+  size_t before = DrawingIndex().size();
+  AddFuzzEntityOf(in, at);
+  if (floats == FuzzFloats::kFinite && DrawingIndex().size() > before) MakeLastRecordFinite();
 }
 
 std::string DrawingText() {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "host/drawing/drawing.h"
 #include "host/drawing/store.h"
@@ -24,14 +25,18 @@ const char* const kOperatorMistakes[] = {
     " has no row ",  // pick of a list row beyond the rows shown
 };
 
+struct MemoryFile {
+  int fd = -1;
+  std::string path;
+};
+
 struct FuzzProcess {
   bool ready = false;
   std::string transcript;
   bool echo = false;
   ImportOptions importAtLoad;
   ExplodeOptions explodeAtLoad;
-  int programFd = -1;
-  std::string programPath;
+  std::map<std::string, MemoryFile> memoryFiles;
 };
 
 FuzzProcess process;
@@ -118,15 +123,20 @@ void StoreSettingsValue(const char* name, const std::string& bytes) {
 
 void LoadStoredSettings() { LoadSettings(); }
 
-bool RunFuzzSession(const std::string& session) {
+int RunAnySession(const std::string& session) {
   int status = RunSessionText("fuzz", session);
-  std::string error = status == 0 ? std::string() : LastLine(process.transcript);
   if (process.echo) {
     DumpDrawing();
     fputs(session.c_str(), stderr);
     fputs("----\n", stderr);
     fputs(process.transcript.c_str(), stderr);
   }
+  return status;
+}
+
+bool RunFuzzSession(const std::string& session) {
+  int status = RunAnySession(session);
+  std::string error = status == 0 ? std::string() : LastLine(process.transcript);
   if (status != 0 && !IsOperatorMistake(error)) FailInput("session stopped: " + error);
   return status == 0;
 }
@@ -144,18 +154,18 @@ uint32_t NextRecordId() {
   return index.empty() ? 1 : index.back().id + 1;
 }
 
-std::string ProgramFilePath(const std::string& bytes) {
-  if (process.programFd < 0) {
-    process.programFd = memfd_create("nc-program", 0);
-    if (process.programFd < 0) FailInput("no memory file for the program");
-    process.programPath = "/proc/self/fd/" + std::to_string(process.programFd);
+std::string MemoryFilePath(const char* name, const std::string& bytes) {
+  MemoryFile& file = process.memoryFiles[name];
+  if (file.fd < 0) {
+    file.fd = memfd_create(name, 0);
+    if (file.fd < 0) FailInput(std::string("no memory file for ") + name);
+    file.path = "/proc/self/fd/" + std::to_string(file.fd);
   }
-  if (ftruncate(process.programFd, 0) != 0 ||
-      pwrite(process.programFd, bytes.data(), bytes.size(), 0) !=
-          static_cast<ssize_t>(bytes.size())) {
-    FailInput("the program could not be written");
+  if (ftruncate(file.fd, 0) != 0 ||
+      pwrite(file.fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+    FailInput(std::string("the memory file ") + name + " could not be written");
   }
-  return process.programPath;
+  return file.path;
 }
 
 std::string FloatWord(float value) {

@@ -43,6 +43,10 @@ void LoadStoredSettings();
 // Any other session error aborts.
 bool RunFuzzSession(const std::string& session);
 
+// Runs the session as the runner runs a session file: a session error is
+// one of its ends. The runner's status, 0 or 1.
+int RunAnySession(const std::string& session);
+
 // Aborts, with the transcript, unless every live record from id `firstId`
 // on is well formed: within its storage, and for polylines and texts within
 // its own length.
@@ -53,9 +57,13 @@ uint32_t NextRecordId();
 // Ends the process as a crash, with the transcript and `why` on stderr.
 [[noreturn]] void FailInput(const std::string& why);
 
-// A path that opens the given bytes as a file (a memory file of this
-// process, rewritten by every call).
-std::string ProgramFilePath(const std::string& bytes);
+// A path that opens the given bytes as a file: a memory file of this
+// process, one a `name`, rewritten by every call with that name.
+std::string MemoryFilePath(const char* name, const std::string& bytes);
+// The memory file for the NC program.
+inline std::string ProgramFilePath(const std::string& bytes) {
+  return MemoryFilePath("nc-program", bytes);
+}
 
 // A float as a session word that reads back to the same value ("nan",
 // "inf" included).

@@ -1,14 +1,21 @@
 #!/usr/bin/env python3
-"""Writes the binary seeds of the settings, ncpoint and explode targets into
-corpus/ (the NC program seeds are plain text files, written by hand).
+"""Writes the seeds of the fuzz targets into corpus/: the binary seeds of
+the settings, ncpoint, explode and picture targets, the NC programs longer
+than the module's 32 KiB read buffer, the sessions and the registry files
+(taken from the scenarios, their file names changed to the session
+target's own). The short NC program seeds and the DXF seeds are files
+written by hand or by the host.
 
 Each seed follows the input layout described at the top of its target's
 source. Run it from anywhere; it rewrites only the files named below.
 """
 import os
+import re
 import struct
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+SCENARIOS = os.path.join(HERE, '..', 'scenarios')
+EXAMPLES = os.path.join(HERE, '..', '..', 'examples')
 NAN = struct.unpack('<f', b'\x00\x00\xc0\x7f')[0]
 INF = float('inf')
 
@@ -172,15 +179,154 @@ def explode_seeds():
     }
 
 
+# ---- picture: u8 format, P, u8 entities (at most 63) ---------------------
+
+PNG, SVG = 0, 1
+
+
+def picture_seed(fmt, p, entities):
+    return bytes([fmt]) + floats(*p) + bytes([len(entities)]) + b''.join(entities)
+
+
+def picture_seeds():
+    p = (10.0, 20.0)
+    every = [bytes([LINE]) + floats(0, 0, 100, 50), bytes([ARC]) + floats(50, 50, 20, 30, 240),
+             bytes([ARC]) + floats(50, 50, 20, 0, -90), bytes([CIRCLE]) + floats(80, 20, 5),
+             bytes([POINT]) + floats(5, 5), polyline([(0, 0), (10, 5), (20, 0), (30, 5)]),
+             polyline([(60, 60), (70, 60), (70, 70)], closed=True), text_at(b'100'),
+             text_beside(0x21, b'N20 G1 X10.'), bytes([TEXT_ELSEWHERE]) + floats(90, 90) + text_bytes(b'far')]
+    odd = [bytes([LINE]) + floats(NAN, 0, INF, 1), bytes([CIRCLE]) + floats(0, 0, -3),
+           bytes([ARC]) + floats(0, 0, 3e38, 0, 1e9), bytes([POINT]) + floats(-3.4e38, 3.4e38),
+           polyline([]), polyline([(1, 1)], closed=True), text_at(b'\xff\xfe not utf-8'),
+           text_at(b'A' * 1100), raw_record(3, 60, b'\0' * 33 + struct.pack('<H', 500)),
+           raw_record(5, 40, b''), raw_record(2, 30, b''), raw_record(200, 100, b'\1' * 90)]
+    return {
+        'every_kind.png.bin': picture_seed(PNG, p, every),
+        'every_kind.svg.bin': picture_seed(SVG, p, every),
+        'odd_values.png.bin': picture_seed(PNG, (NAN, INF), odd),
+        'odd_values.svg.bin': picture_seed(SVG, p, odd + every[:3]),
+        'empty.png.bin': picture_seed(PNG, p, []),
+    }
+
+
+# ---- nc_program: a settings line, then programs across the read buffer ----
+
+BUFFER = 32768  # the module's read buffer on Linux
+
+
+def blocks(count, ending='\n'):
+    """`count` blocks of every move, N-numbered, with rule words among them."""
+    kinds = ['G0 X{0}. Y{1}. T1 M6', 'G1 X{1}. Y{0}. F300 S1000', 'G2 X{0}. Y{1}. I5. J0',
+             'G3 X{1}. Y{0}. R10.', 'G81 X{0}. Y{1}. Z-2. R1.', 'G80 G91 G1 X-1. Y1.',
+             'G90 (a comment) M5']
+    lines = ['N%d %s' % (10 * (i + 1), kinds[i % len(kinds)].format(i % 97, (i * 7) % 89))
+             for i in range(count)]
+    return ending.join(lines) + ending
+
+
+def at_seam(program, at, inserted):
+    """The program with `inserted` put so that it starts at byte `at`."""
+    return program[:at] + inserted + program[at:]
+
+
+def nc_seeds():
+    settings = 'rule=G81,,G80,,,3 rule=T1,M,G80,M5,M30,4 dot1=T,0.5,2\n'
+    big = blocks(1800)
+    assert len(big) > BUFFER + 4096
+    long_line = 'G1 X1.' + ' Y2.' * 300
+    return {
+        'big_blocks.nc': settings + big,
+        # a CR as the buffer's last byte and its LF as the next buffer's first
+        'seam_crlf.nc': 'absij\n' + at_seam(blocks(1800, '\n'), BUFFER - 1, '\r\nG1 X5. Y5.\r\n'),
+        # a Ctrl-Z as the next buffer's first byte: what follows is not read
+        'seam_ctrl_z.nc': 'no\n' + at_seam(big, BUFFER, '\x1aG1 X999. Y999.\n'),
+        # a NUL inside a line longer than a piece, across the seam
+        'seam_nul_long_line.nc': 'nolines\n' + at_seam(big, BUFFER - 300, long_line + '\0' + long_line + '\n'),
+        # CR-LF throughout, past 64 KiB: two seams
+        'two_seams_crlf.nc': 'isom div=100\n' + blocks(3600, '\r\n'),
+    }
+
+
+# ---- session: scenario sessions in the session target's folder ------------
+
+SESSION_SCENARIOS = [
+    'host/drawing_add', 'host/drawing_open', 'host/drawing_polylines', 'host/import_stop',
+    'host/errors/answer_never_asked', 'host/errors/command_while_input_open',
+    'host/errors/line_in_dialog', 'host/errors/unterminated_quote', 'import/bad_input',
+    'import/commands', 'import/rules', 'import/stop', 'label/drag_image', 'label/ortho',
+    'label/shift_latch', 'label/snap_arc', 'label/snap_not_a_number', 'label/texts_at_point',
+    'dialogs/isoopt_add_full', 'dialogs/isoopt_edit_row', 'dialogs/isoopt_move_rows',
+    'dialogs/explopt_ok', 'explode/mixed_undo', 'explode/open_dxf', 'explode/reduction',
+    'shell/key_path', 'shell/information',
+]
+
+
+def session_file_name(name):
+    """A file name of a scenario as one of the session target's folder."""
+    lower = name.lower()
+    if lower.endswith('.nc') and not lower.startswith('missing'):
+        return 'a.nc'
+    if lower.endswith('.dxf'):
+        return 'd.dxf'
+    if lower.endswith('.png') or lower.endswith('.svg'):
+        return name[:-4] + '.txt'
+    if name == '.':
+        return 'missing.nc'
+    return name
+
+
+def session_line(line):
+    m = re.match(r'^(\s*)(open|save|file|type)(\s+)(\S.*?)\s*$', line)
+    if not m or m.group(4) == 'cancel':
+        return line
+    return m.group(1) + m.group(2) + m.group(3) + session_file_name(m.group(4))
+
+
+def session_seeds():
+    seeds = {}
+    for name in SESSION_SCENARIOS:
+        with open(os.path.join(SCENARIOS, name + '.session')) as f:
+            text = ''.join(session_line(line.rstrip('\n')) + '\n' for line in f)
+        seeds[name.replace('/', '_') + '.session'] = text
+    return seeds
+
+
+# ---- reg_file: the scenarios' registry files, and as regedit exports them --
+
+def reg_seeds():
+    seeds = {}
+    for name in ('shell/settings_load', 'host/damaged_registry', 'explode/by_length'):
+        with open(os.path.join(SCENARIOS, name + '.reg'), 'rb') as f:
+            seeds[os.path.basename(name) + '.reg'] = f.read()
+    with open(os.path.join(EXAMPLES, 'rules.reg'), 'rb') as f:
+        rules = f.read()
+    text = rules.decode('latin-1').replace('\n', '\r\n')
+    seeds['rules.reg'] = rules
+    seeds['rules_utf16.reg'] = b'\xff\xfe' + text.encode('utf-16-le')
+    old = text.replace('Windows Registry Editor Version 5.00', 'REGEDIT4', 1)
+    seeds['rules_regedit4.reg'] = ('; exported\r\n' + old).encode('latin-1')
+    seeds['kinds.reg'] = (
+        'Windows Registry Editor Version 5.00\n\n'
+        '[HKEY_CURRENT_USER\\Software\\A\\]\n@="default"\n"s"="x\\"y\\\\z"\n'
+        '"d"=dword:0000ffff\n"e"=hex(2):25,00,00,00\n"b"=hex:00,01,\\\n  02\n'
+        '"Tab"=hex(1):09,00\n\n[hkey_current_user\\software\\a]\n"S"="again"\n'
+        '; a comment\n[HKEY_CURRENT_USER\\Empty]\n').encode('latin-1')
+    return seeds
+
+
 def write(target, seeds):
     folder = os.path.join(HERE, 'corpus', target)
     os.makedirs(folder, exist_ok=True)
     for name, data in seeds.items():
         with open(os.path.join(folder, name), 'wb') as out:
-            out.write(data)
+            out.write(data.encode('latin-1') if isinstance(data, str) else data)
 
 
 if __name__ == '__main__':
     write('settings', settings_seeds())
     write('ncpoint', ncpoint_seeds())
     write('explode', explode_seeds())
+    write('picture', picture_seeds())
+    write('nc_program', nc_seeds())
+    write('session', session_seeds())
+    write('reg_file', reg_seeds())

@@ -24,12 +24,18 @@ fi
 options=(-max_total_time="$seconds" -timeout=120 -print_final_stats=1
          -entropic_scale_per_exec_time=1)
 [ -n "${FUZZ_FORK:-}" ] && options+=(-fork="$FUZZ_FORK")
+# Inputs longer than libFuzzer's default, where a target needs them: NC
+# programs across two of the module's 32 KiB read buffers.
+declare -A max_len=([nc_program]=98304)
+# The one leak of a system library the sanitizer builds know (tests/lsan.supp).
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$out/corpus/$t" "$out/artifacts/$t" "$out/logs"
   extra=()
   [ -f "$root/tests/fuzz/$t.dict" ] && extra+=(-dict="$root/tests/fuzz/$t.dict")
+  [ -n "${max_len[$t]:-}" ] && extra+=(-max_len="${max_len[$t]}")
   seeds=("$root/tests/fuzz/corpus/$t")
   [ -d "$root/tests/fuzz/crashes/$t" ] && seeds+=("$root/tests/fuzz/crashes/$t")
   (cd "$out/artifacts/$t" && exec "$bin/fuzz_$t" "${options[@]}" "${extra[@]}" \

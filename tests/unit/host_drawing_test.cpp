@@ -353,7 +353,9 @@ TEST_F(HostDrawing, PicturesLeaveOutWhatCantBeDrawn) {
     size_t skipped;
   } cases[] = {
       {"circle of infinite radius", [] { AddCircle(0, 0, INFINITY); }, 1},
-      {"circle whose extents overflow", [] { AddCircle(3.4e38f, 3.4e38f, 3.4e38f); }, 1},
+      // Its extents, in double, reach past the float range and frame it.
+      {"circle reaching past the float range",
+       [] { AddCircle(3.4e38f, 3.4e38f, 3.4e38f); }, 0},
       {"arc of no sweep", [] { AddArc(0, 0, 1, 0, NAN); }, 1},
       {"arc of infinite start", [] { AddArc(0, 0, 1, INFINITY, 90); }, 1},
       {"arc of a huge start", [] { AddArc(0, 0, 1, 1e30f, 90); }, 0},

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/drawing/drawing.h"
 #include "host/platform/loader.h"
 #include "host/session/runner.h"
 #include "host/base/transcript.h"
@@ -125,6 +126,40 @@ TEST_F(HostSession, RefusesWhatARealHostWouldNotice) {
   for (const Case& c : cases) EXPECT_EQ(LastLine(c.session), c.lastLine) << c.session;
   // After each error the host takes the next command again.
   EXPECT_EQ(LastLine("command GOOD"), "done GOOD");
+}
+
+// An operator's `add` draws numbers only; `add damaged` takes any float, as
+// a damaged record may hold it.
+TEST_F(HostSession, AddRefusesWhatIsNoFiniteNumber) {
+  struct Case {
+    const char* session;
+    const char* lastLine;
+  } cases[] = {
+      {"add arc 0 0 1 0 nan", "error: line 1: add arc: \"nan\" is not a number"},
+      {"add circle 0 0 1e999", "error: line 1: add circle: \"1e999\" is beyond the float range"},
+      {"add line 0 0 3.5e38 0", "error: line 1: add line: \"3.5e38\" is beyond the float range"},
+      {"add point -INF 0", "error: line 1: add point: \"-INF\" is infinite"},
+      {"add text 0 infinity \"x\"", "error: line 1: add text: \"infinity\" is infinite"},
+      {"add polyline closed 0 0 1 -nan(1)",
+       "error: line 1: add polyline: \"-nan(1)\" is not a number"},
+      // The largest float, zeros of both signs, and what rounds to zero or a
+      // denormal are numbers.
+      {"add line 3.4028235e38 -0 1e-999 1e-40\ndump",
+       "#1 line color 7 layer 0 style 0 from 3.4028235e+38 -0 to 0 1e-40"},
+      {"add damaged arc 0 0 1 0 nan\ndump",
+       "#1 arc color 7 layer 0 style 0 center 0 0 radius 1 start 0 sweep nan"},
+      {"add damaged circle 0 0 1e999\ndump",
+       "#1 circle color 7 layer 0 style 0 center 0 0 radius inf"},
+      {"add damaged polyline 0 x", "error: line 1: malformed line, expected: add damaged "
+                                   "polyline [closed] X Y X Y ..."},
+  };
+  for (const Case& c : cases) {
+    ResetHostState();
+    EXPECT_EQ(LastLine(c.session), c.lastLine) << c.session;
+  }
+  ResetHostState();
+  LastLine("add line 0 0 1 1\nadd line nan 0 1 1\nadd point 1 inf");
+  EXPECT_EQ(LiveEntityCount(), 1u) << "the refused line adds nothing, and ends the session";
 }
 
 TEST_F(HostSession, RegistrationChecksTheHandlerTable) {

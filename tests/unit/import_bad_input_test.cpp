@@ -6,6 +6,8 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -17,14 +19,18 @@
 
 namespace {
 
-std::string WriteProgram(const std::string& name, const std::string& bytes) {
-  std::string path = testing::TempDir() + name;
+void WriteFile(const std::string& path, const std::string& bytes) {
   FILE* file = fopen(path.c_str(), "wb");
   EXPECT_NE(file, nullptr) << path;
   if (file) {
     fwrite(bytes.data(), 1, bytes.size(), file);
     fclose(file);
   }
+}
+
+std::string WriteProgram(const std::string& name, const std::string& bytes) {
+  std::string path = testing::TempDir() + name;
+  WriteFile(path, bytes);
   return path;
 }
 
@@ -149,6 +155,85 @@ TEST(ImportPath, LongerPathsAreRefusedNotCut) {
   EXPECT_STREQ(isoFileName, "last.nc");
 
   memcpy(isoFileName, saved, sizeof saved);
+}
+
+// What the host writes for the module, through the file dialog and at the
+// ISOM prompt: the whole path or nothing. Every path tried starts with the
+// 255 characters that name a program of its own, so a path cut there would
+// import that program's line.
+class LongPaths : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    HostAttach();
+    std::string folder = testing::TempDir() + "long_paths_" + std::to_string(getpid()) + "/";
+    mkdir(folder.c_str(), 0755);
+    folder += std::string(200, 'd') + "/";
+    mkdir(folder.c_str(), 0755);
+    prefix = new std::string(folder + std::string(255 - folder.size(), 'f'));
+    WriteFile(*prefix, "G1 X1. Y1.\n");
+    WriteFile(*prefix + "g", "G1 X2. Y2.\n");  // 256 characters
+  }
+  static void TearDownTestSuite() {
+    remove((*prefix + "g").c_str());
+    remove(prefix->c_str());
+    delete prefix;
+  }
+  void TearDown() override { ResetHostState(); }
+
+  // Runs the session; the transcript.
+  static std::string Run(const std::string& session) {
+    ResetHostState();
+    std::string transcript;
+    CaptureTranscript(&transcript);
+    int status = RunSessionText("long_paths", "answer always yes\n" + session);
+    CaptureTranscript(nullptr);
+    EXPECT_EQ(status, 0) << transcript;
+    return transcript;
+  }
+
+  static std::string* prefix;
+};
+
+std::string* LongPaths::prefix = nullptr;
+
+TEST_F(LongPaths, ReachTheModuleWholeOrNotAtAll) {
+  struct Case {
+    size_t length;  // of the path; 0 for the prefix with a NUL and more after it
+    bool typed;     // at ISOM's prompt, else through the file dialog
+    bool imported;        // the 255-character path's program: its line and line number
+    const char* refusal;  // what the transcript says, or null when the path went in
+  };
+  const Case cases[] = {
+      {255, false, true, nullptr},
+      {255, true, true, nullptr},
+      {256, false, false, nullptr},
+      {256, true, false, nullptr},
+      {4095, false, false, nullptr},
+      {4095, true, false, nullptr},
+      {4096, false, false, "file \"Import ISO file\" -> refused (4096 characters, at most 4095)"},
+      {4096, true, false, "type refused (4096 characters, at most 4095)"},
+      {0, false, false, "file \"Import ISO file\" -> refused (a NUL at character 256)"},
+      {0, true, false, "type refused (a NUL at character 256)"},
+  };
+  for (const Case& c : cases) {
+    std::string path = *prefix;
+    if (c.length == 0) path += std::string(1, '\0') + "g";
+    path += std::string(c.length > 255 ? c.length - 255 - 1 : 0, 'x');
+    if (c.length > 255) path += "g";
+    ASSERT_TRUE(c.length == 0 || path.size() == c.length);
+    std::string session = c.typed ? "command ISOM\ntype " + path + "\n"
+                                  : "file \"" + path + "\"\ncommand ISO\n";
+    std::string transcript = Run(session);
+    std::string label = std::to_string(c.length) + (c.typed ? " typed" : " chosen");
+    EXPECT_EQ(LiveEntityCount(), c.imported ? 2u : 0u) << label << "\n" << transcript;
+    EXPECT_NE(transcript.find(c.typed ? "done ISOM" : "done ISO"), std::string::npos) << label;
+    if (c.refusal) {
+      EXPECT_NE(transcript.find(std::string(c.refusal) + "\n"), std::string::npos)
+          << label << "\n" << transcript;
+    } else if (!c.typed) {
+      EXPECT_NE(transcript.find("-> \"" + path + "\"\n"), std::string::npos) << label;
+    }
+  }
 }
 
 }  // namespace
