@@ -328,7 +328,8 @@ bool SaveSvg(const std::string& path, std::string* error, size_t* skipped) {
   double width, height;
   View view = Fit(&width, &height);
   return Save(path, [&](OutputFile* file, std::string* reason) {
-    cairo_surface_t* surface = cairo_svg_surface_create_for_stream(WriteToFile, file, width, height);
+    cairo_surface_t* surface =
+        cairo_svg_surface_create_for_stream(WriteToFile, file, width, height);
     return Render(surface, view, reason, skipped, [](cairo_surface_t* s) {
       cairo_surface_finish(s);
       return cairo_surface_status(s);
