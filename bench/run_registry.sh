@@ -28,7 +28,8 @@ with open(path, "wb") as f:
     f.write(b"\xff\xfe" + text.encode("utf-16-le"))
 PY
 printf '# nothing changes\n' >"$out/registry_kept.session"
-printf 'event 12\ncommand EXPLOPT\nchoose 1030\nset 1033 25\nclick 1\n' >"$out/registry_changed.session"
+printf 'event 12\ncommand EXPLOPT\nchoose 1030\nset 1033 25\nclick 1\n' \
+  >"$out/registry_changed.session"
 
 # The best of three runs of one session, in seconds.
 best() {
@@ -39,16 +40,20 @@ best() {
     "$bin/xphost" --registry "$out/registry_run.reg" "$session" >/dev/null
     end=$(date +%s.%N)
     s=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
-    if [ -z "$best" ] || awk -v s="$s" -v b="$best" 'BEGIN { exit !(s < b) }'; then best=$s; fi
+    if [ -z "$best" ] || awk -v s="$s" -v b="$best" 'BEGIN { exit !(s < b) }'; then
+      best=$s
+    fi
   done
   echo "$best"
 }
 
 kept=$(best "$out/registry_kept.session")
-cmp -s "$reg" "$out/registry_run.reg" || { echo "bench: the unchanged file was written" >&2; exit 1; }
+cmp -s "$reg" "$out/registry_run.reg" ||
+  { echo "bench: the unchanged file was written" >&2; exit 1; }
 changed=$(best "$out/registry_changed.session")
 {
-  echo "registry file: $((keys * per_key)) values in $keys keys, $(stat -c %s "$reg") bytes (UTF-16LE)"
+  echo "registry file: $((keys * per_key)) values in $keys keys," \
+       "$(stat -c %s "$reg") bytes (UTF-16LE)"
   echo "load, nothing changed (not written): $kept s"
   echo "load and write back one changed value: $changed s"
 } | tee "$out/registry.txt"

@@ -148,28 +148,47 @@ class PipeSignalIgnored {
 
 // ---- Reading ----------------------------------------------------------------
 
+// Reads up to the end, or to one byte past the limit (enough to tell that
+// there is more). The bytes go into pieces, each allocated once at its full
+// size and filled: a file of the size expected is read into one, and an
+// endless device never makes a piece reach for more than the limit (a
+// growing string would double its room past it).
 bool ReadAll(int fd, size_t limit, size_t expected, std::string* bytes, std::string* reason) {
-  std::string read;
-  read.reserve(std::min(expected, limit) + 1);
-  while (true) {
-    // One byte past the limit at most: enough to tell that there is more.
-    size_t had = read.size();
-    size_t want = std::min(kReadChunk, limit + 1 - had);
-    read.resize(had + want);
-    int n = ReadSome(fd, &read[had], want);
-    if (n < 0) {
-      read.resize(had);
-      if (errno == EINTR) continue;
-      return Fail(errno, reason);
+  std::vector<std::string> pieces;
+  size_t total = 0, room = std::max(expected + 1, kReadChunk);
+  bool end = false;
+  while (!end) {
+    std::string piece;
+    piece.reserve(std::min(room, limit + 1 - total));
+    piece.resize(piece.capacity());
+    size_t filled = 0;
+    while (filled < piece.size()) {
+      int n = ReadSome(fd, &piece[filled], piece.size() - filled);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return Fail(errno, reason);
+      if (n == 0) {
+        end = true;
+        break;
+      }
+      filled += static_cast<size_t>(n);
     }
-    read.resize(had + static_cast<size_t>(n));
-    if (n == 0) break;
-    if (read.size() > limit) {
+    piece.resize(filled);
+    total += filled;
+    pieces.push_back(std::move(piece));
+    if (total > limit) {
       *reason = "it holds more than " + SizeText(limit);
       return false;
     }
+    room = 2 * room;
   }
-  bytes->swap(read);
+  if (pieces.size() == 1) {
+    bytes->swap(pieces[0]);
+    return true;
+  }
+  std::string whole;
+  whole.reserve(total);
+  for (const std::string& piece : pieces) whole += piece;
+  bytes->swap(whole);
   return true;
 }
 

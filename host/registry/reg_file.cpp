@@ -358,9 +358,10 @@ void AppendKey(std::string* out, const RegistryKey& key) {
   *out += std::string("[") + kRoot + "\\" + key.path + "]\n";
   std::vector<const RegistryValue*> values;
   for (const RegistryValue& value : key.values) values.push_back(&value);
-  std::stable_sort(values.begin(), values.end(), [](const RegistryValue* a, const RegistryValue* b) {
-    return LowerText(a->name) < LowerText(b->name);
-  });
+  std::stable_sort(values.begin(), values.end(),
+                   [](const RegistryValue* a, const RegistryValue* b) {
+                     return LowerText(a->name) < LowerText(b->name);
+                   });
   for (const RegistryValue* value : values) AppendValue(out, *value);
   *out += "\n";
 }
@@ -454,7 +455,8 @@ std::string Applied(const RegFile& file, Edits* edits) {
     // New keys after a blank line, as regedit parts its keys.
     std::string blank = Encoded(file, "\n");
     auto endsWith = [&out](const std::string& tail) {
-      return out.size() >= tail.size() && out.compare(out.size() - tail.size(), tail.size(), tail) == 0;
+      return out.size() >= tail.size() &&
+             out.compare(out.size() - tail.size(), tail.size(), tail) == 0;
     };
     if (!endsWith(blank)) out += blank;
     if (!endsWith(blank + blank)) out += blank;

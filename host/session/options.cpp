@@ -28,11 +28,14 @@ const char kDescription[] =
     "into a drawing.";
 
 // The first line of a file looks like an NC program: it starts with %, N, G,
-// O or ( (a session's lines start with a lower-case word or #).
+// O or ( (a session's lines start with a lower-case word or #). Only the
+// file's first bytes are read: it may be a device without end.
 bool LooksLikeProgram(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  std::string first;
-  if (!in || !std::getline(in, first)) return false;
+  char head[4096];
+  if (!in || !in.read(head, sizeof head).gcount()) return false;
+  std::string first(head, static_cast<size_t>(in.gcount()));
+  first = first.substr(0, first.find('\n'));
   if (first.compare(0, 3, "\xEF\xBB\xBF") == 0) first.erase(0, 3);
   size_t at = first.find_first_not_of(" \t");
   if (at == std::string::npos) return false;

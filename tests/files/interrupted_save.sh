@@ -3,9 +3,10 @@
 # converter imports a generated program of 200,000 blocks and writes its
 # DXF drawing (about 80 MB) over an older one; once the new drawing is on
 # its way (its temporary file beside the target, or the target itself when
-# written in place, has grown past 1 MB) the process is stopped, then killed with SIGKILL. The older drawing must be
-# there byte for byte. A run that finished before it could be stopped
-# proves nothing and is tried again.
+# written in place, has grown past 1 MB) the process is stopped, then
+# killed with SIGKILL. The older drawing must be there byte for byte. A run
+# that finished before it could be stopped proves nothing and is tried
+# again.
 #
 #   interrupted_save.sh XPHOST GEN_PROGRAM
 set -u

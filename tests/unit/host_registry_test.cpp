@@ -196,7 +196,9 @@ TEST(RegFile, WritesBackOnlyWhatChanged) {
   } changes[] = {
       {"nothing", [](RegistryImage*) {}, nullptr},
       {"the same value stored again",
-       [](RegistryImage* image) { PutValue(image, "software\\k\\", Value("options", 3, Counting(26))); },
+       [](RegistryImage* image) {
+         PutValue(image, "software\\k\\", Value("options", 3, Counting(26)));
+       },
        nullptr},
       {"one value changed",
        [](RegistryImage* image) { PutValue(image, "Software\\K", Value("Options", 3, {7})); },
@@ -204,14 +206,17 @@ TEST(RegFile, WritesBackOnlyWhatChanged) {
          return replaced(text, options, "\"Options\"=hex:07\n");
        }},
       {"a value added to the last key",
-       [](RegistryImage* image) { PutValue(image, "Software\\Other", Value("Added", 4, {1, 0, 0, 0})); },
+       [](RegistryImage* image) {
+         PutValue(image, "Software\\Other", Value("Added", 4, {1, 0, 0, 0}));
+       },
        [&](const Format& f, const std::string& text) {
          return replaced(text, kept + (*f.tail ? "\n" : ""), kept + "\n" + added);
        }},
       {"a key added",
        [](RegistryImage* image) { PutValue(image, "Software\\New", Value("V", 3, {1})); },
        [&](const Format& f, const std::string& text) {
-         return text + (*f.tail ? "" : "\n\n") + "[HKEY_CURRENT_USER\\Software\\New]\n\"V\"=hex:01\n\n";
+         return text + (*f.tail ? "" : "\n\n") +
+                "[HKEY_CURRENT_USER\\Software\\New]\n\"V\"=hex:01\n\n";
        }},
   };
   for (const Format& f : formats) {
