@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 
+#include "host/base/numbers.h"
+
 namespace {
 
 // The dash pattern of "DASHED" is this long, in drawing units at scale 1.
@@ -23,16 +25,6 @@ struct Box {
 Box Framed(const DrawingExtents& extents) {
   if (extents.Empty()) return Box{0, 0, kEmptySpan, kEmptySpan};
   return Box{extents.x0, extents.y0, extents.x1, extents.y1};
-}
-
-// 1, 2 or 5 times a power of ten, the nearest to `value` from below.
-double Round125(double value) {
-  if (!(value > 0) || !std::isfinite(value)) return 1;
-  double power = std::pow(10.0, std::floor(std::log10(value)));
-  for (double step : {5.0, 2.0, 1.0}) {
-    if (step * power <= value * 1.0000001) return step * power;
-  }
-  return power;
 }
 
 std::string HexText(int value) {
@@ -106,7 +98,7 @@ void WriteHeaderExtents(DL_WriterA& dw, const DrawingExtents& extents) {
   dw.dxfReal(30, 0.0);
   double span = std::max(box.x1 - box.x0, box.y1 - box.y0);
   dw.dxfString(9, "$LTSCALE");
-  dw.dxfReal(40, Round125(kPatternOfSpan * span / kDashPattern));
+  dw.dxfReal(40, RoundDown125(kPatternOfSpan * span / kDashPattern));
 }
 
 void WriteViewport(DL_WriterA& dw, const DrawingExtents& extents) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "host/base/numbers.h"
 #include "host/drawing/drawing.h"
 #include "host/drawing/store.h"
 
@@ -24,16 +25,6 @@ std::string Short(double value) {
   char text[32];
   snprintf(text, sizeof text, "%.4g", value);
   return text;
-}
-
-// The round length (1, 2 or 5 times a power of ten) nearest below `most`.
-double RoundLength(double most) {
-  if (!(most > 0)) return 1;
-  double power = std::pow(10.0, std::floor(std::log10(most)));
-  for (double step : {5.0, 2.0, 1.0}) {
-    if (step * power <= most) return step * power;
-  }
-  return power;
 }
 
 std::string Counts() {
@@ -108,7 +99,7 @@ PictureFrame FramePicture(const std::string& path) {
   f.showOrigin = !empty && box.x0 <= 0 && 0 <= box.x1 && box.y0 <= 0 && 0 <= box.y1;
   f.originSize = kOriginOfSpan * span;
   f.textSize = band * 0.22;
-  f.barLength = RoundLength(box.Width() > 0 ? box.Width() / 4 : span / 4);
+  f.barLength = RoundDown125(box.Width() > 0 ? box.Width() / 4 : span / 4);
   f.barX = box.x0;
   f.barY = box.y0 - margin - band * 0.3;
   f.barTick = band * 0.12;
