@@ -142,7 +142,8 @@ void WriteTables(DL_Dxf& dxf, DL_WriterA& dw) {
   WriteLinetypes(dxf, dw, styles);
   dw.tableLayers(static_cast<int>(layers.size()));
   for (int16_t layer : layers) {
-    dxf.writeLayer(dw, DL_LayerData(NameOfLayer(layer), 0),
+    // Flag 1: frozen.
+    dxf.writeLayer(dw, DL_LayerData(NameOfLayer(layer), LayerIsFrozen(layer) ? 1 : 0),
                    DL_Attributes("", LayerColor(layer), kLineWeightByLayer, "CONTINUOUS", 1.0));
   }
   dw.tableEnd();

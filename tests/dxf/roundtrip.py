@@ -33,9 +33,11 @@ def make_drawing(path, version):
     doc = ezdxf.new(version)
     doc.layers.add("CONTOUR", color=1)
     doc.layers.add("HOLES", color=5)
+    doc.layers.add("FROZEN", color=3).freeze()
     msp = doc.modelspace()
     msp.add_line((0, 0), (100, 0), dxfattribs={"layer": "CONTOUR"})
     msp.add_circle((50, 50), 10, dxfattribs={"layer": "HOLES"})
+    msp.add_point((7, 7), dxfattribs={"layer": "FROZEN"})
     msp.add_arc((0, 0), 30, 0, 90)
     msp.add_point((5, 5))
     msp.add_text("hello", dxfattribs={"height": 2.5}).set_placement((10, 10))
@@ -104,7 +106,7 @@ def check_version(xphost, folder, version):
         kinds[kind] = kinds.get(kind, 0) + 1
     # The line, the line of INNER through both references; the circle, the
     # arc, OUTER's circle; the point; the text (MTEXT: one a line).
-    want = {"line": 2, "circle": 2, "arc": 1, "point": 1}
+    want = {"line": 2, "circle": 2, "arc": 1, "point": 2}
     want["text"] = 1 if version == "R12" else 3
     want["polyline"] = 1 if version == "R12" else 3
     for kind, n in want.items():
@@ -149,7 +151,10 @@ def check_version(xphost, folder, version):
           f"{version}: the audit of the saved file: " +
           "; ".join(e.message for e in fixes + errors))
     names = {layer.dxf.name for layer in saved.layers}
-    check({"CONTOUR", "HOLES"} <= names, f"{version}: layer names {sorted(names)}")
+    check({"CONTOUR", "HOLES", "FROZEN"} <= names, f"{version}: layer names {sorted(names)}")
+    check(saved.layers.get("FROZEN").is_frozen(), f"{version}: the frozen layer came back thawed")
+    check(saved.layers.get("CONTOUR").color == 1 and saved.layers.get("HOLES").color == 5,
+          f"{version}: layer colours lost")
     back = {}
     for e in saved.modelspace():
         back[e.dxftype()] = back.get(e.dxftype(), 0) + 1
