@@ -25,8 +25,9 @@ options=(-max_total_time="$seconds" -timeout=120 -print_final_stats=1
          -entropic_scale_per_exec_time=1)
 [ -n "${FUZZ_FORK:-}" ] && options+=(-fork="$FUZZ_FORK")
 # Inputs longer than libFuzzer's default, where a target needs them: NC
-# programs across two of the module's 32 KiB read buffers.
-declare -A max_len=([nc_program]=98304)
+# programs across two of the module's 32 KiB read buffers, and DXF drawings of
+# every kind the reader takes in.
+declare -A max_len=([nc_program]=98304 [dxf_open]=32768)
 # The one leak of a system library the sanitizer builds know (tests/lsan.supp).
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
