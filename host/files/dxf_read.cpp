@@ -62,6 +62,10 @@ constexpr int kMaxNesting = 16;
 // enough, at most kMaxHalvings times.
 constexpr int kFirstPieces = 2;
 constexpr int kMaxHalvings = 14;
+// No curve is cut into more points than this, whatever its numbers.
+constexpr size_t kMaxCurvePoints = 4 * size_t{kMaxPolylineNodes};
+// Block references bring in at most this many entities in all.
+constexpr size_t kMaxExpanded = 1000000;
 // MTEXT lines stand this many text heights apart.
 constexpr double kLineSpacing = 5.0 / 3.0;
 
@@ -360,11 +364,17 @@ void DrawingReader::addArc(const DL_ArcData& d) {
 // parameters are in radians.
 void DrawingReader::addEllipse(const DL_EllipseData& d) {
   Item item = Start(Item::kEllipse);
+  if (!std::isfinite(d.angle1) || !std::isfinite(d.angle2)) {
+    ++(inBlock ? blocks[blockName] : model).skipped["ELLIPSE (not finite)"];
+    return;
+  }
   item.at = {Vec{d.cx, d.cy}, Vec{d.mx, d.my}};
   item.radius = d.ratio;
-  item.start = d.angle1;
-  double sweep = d.angle2 - d.angle1;
-  while (sweep <= 0) sweep += 2 * kPi;
+  item.start = std::fmod(d.angle1, 2 * kPi);
+  // Beyond a turn an ellipse draws nothing more.
+  double sweep = std::fmod(d.angle2 - d.angle1, 2 * kPi);
+  if (sweep <= 0) sweep += 2 * kPi;
+  if (d.angle2 - d.angle1 >= 2 * kPi) sweep = 2 * kPi;
   item.sweep = sweep;
   Put(item);
 }
@@ -650,7 +660,8 @@ void SampleCurve(const Curve& curve, double t0, double t1, double tolerance, int
                  std::vector<Vec>* out) {
   Vec a = curve(t0), b = curve(t1);
   double mid = (t0 + t1) / 2;
-  if (depth < kMaxHalvings && DistanceToChord(curve(mid), a, b) > tolerance) {
+  if (depth < kMaxHalvings && out->size() < kMaxCurvePoints &&
+      DistanceToChord(curve(mid), a, b) > tolerance) {
     SampleCurve(curve, t0, mid, tolerance, depth + 1, out);
     SampleCurve(curve, mid, t1, tolerance, depth + 1, out);
     return;
@@ -673,9 +684,13 @@ std::vector<Vec> Sampled(const Curve& curve, double t0, double t1, int pieces, d
 int ArcPieces(double radius, double sweep, double tolerance) {
   double r = std::fabs(radius);
   if (!(r > tolerance)) return 1;
-  double step = 2 * std::acos(1 - tolerance / r);
+  // The angle whose chord strays by the tolerance: 2 acos(1 - t/r), as
+  // acos(x) = 2 atan(sqrt((1 - x) / (1 + x))).
+  double x = 1 - tolerance / r;
+  double step = 4 * PortableAtan(std::sqrt((1 - x) / (1 + x)));
   double pieces = std::ceil(std::fabs(sweep) / step);
-  return static_cast<int>(std::min(std::max(pieces, 1.0), double(kMaxPolylineNodes)));
+  if (!(pieces >= 1)) return 1;  // no number
+  return static_cast<int>(std::min(pieces, double(kMaxPolylineNodes)));
 }
 
 // The nodes of a polyline with bulges, the arcs cut into chords.
@@ -730,10 +745,14 @@ std::vector<Vec> FitPoints(const std::vector<Vec>& fit, double tolerance) {
   return points;
 }
 
-std::vector<Vec> SplinePoints(const Spline& s, double tolerance) {
-  if (s.control.size() < 2) return FitPoints(s.fit, tolerance);
+std::vector<Vec> SplinePoints(const Spline& given, double tolerance) {
+  if (given.control.size() < 2) return FitPoints(given.fit, tolerance);
+  // A degree of 1 to one less than the control points: a larger one (or
+  // none) the points can't carry.
+  Spline s = given;
+  s.degree = std::min(std::max(1, s.degree), static_cast<int>(s.control.size()) - 1);
   std::vector<double> knots = KnotsOf(s);
-  size_t p = static_cast<size_t>(std::max(1, s.degree));
+  size_t p = static_cast<size_t>(s.degree);
   size_t n = s.control.size();
   double u0 = knots[p], u1 = knots[n];
   if (!(u1 > u0)) return s.control;
@@ -776,6 +795,10 @@ class Expander {
   }
 
   void ExpandInsert(const Item& insert, const Transform& t, const Look& look, int depth) {
+    if (shapes.size() >= kMaxExpanded) {
+      ++skipped["INSERT (beyond " + std::to_string(kMaxExpanded) + " entities)"];
+      return;
+    }
     auto found = reader_.blocks.find(insert.text);
     if (found == reader_.blocks.end() || depth >= kMaxNesting) {
       ++skipped[found == reader_.blocks.end() ? "INSERT (no such block)" : "INSERT (nested too deep)"];
@@ -784,8 +807,8 @@ class Expander {
     const Block& block = found->second;
     Transform unbased = Transform::Scale(insert.sx, insert.sy).After(
         Transform::Move(-block.base.x, -block.base.y));
-    for (int row = 0; row < insert.rows; ++row) {
-      for (int col = 0; col < insert.cols; ++col) {
+    for (int row = 0; row < insert.rows && shapes.size() < kMaxExpanded; ++row) {
+      for (int col = 0; col < insert.cols && shapes.size() < kMaxExpanded; ++col) {
         Transform placed =
             Transform::Move(insert.at[0].x, insert.at[0].y)
                 .After(Transform::Turn(insert.angle))
