@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -275,6 +276,80 @@ class TextBatch {
   std::vector<cairo_glyph_t> glyphs_;
 };
 
+// The rows of the picture in pixels that a shape may touch: its extents,
+// the line's width and a pixel of antialiasing around them.
+struct RowsOf {
+  const View& view;
+  double* top;
+  double* bottom;
+
+  void Take(double y) const { *top = std::min(*top, y), *bottom = std::max(*bottom, y); }
+  void Round(double y, double r) const { Take(view.Y(y) - r), Take(view.Y(y) + r); }
+  void operator()(const PointEntity& p) const { Round(p.position.y, kPointRadius); }
+  void operator()(const LineEntity& l) const { Take(view.Y(l.start.y)), Take(view.Y(l.end.y)); }
+  void operator()(const ArcEntity& a) const {
+    Round(a.center.y, std::fabs(a.radius * view.scale));
+  }
+  void operator()(const CircleEntity& c) const {
+    Round(c.center.y, std::fabs(c.radius * view.scale));
+  }
+  void operator()(const TextView&) const {}
+  void operator()(const PolylineView& p) const {
+    for (uint32_t i = 0; i < p.held; ++i) Take(view.Y(p.Node(i).y));
+  }
+  void operator()(const OtherRecord&) const {}
+};
+
+constexpr double kRowsAround = kLineWidth + 2;
+
+// The shapes stroked a look at a time into one band of rows of the surface,
+// through a surface of those rows alone: of the shapes, only those that
+// reach the band. A row's pixels are the same whichever band draws them.
+void StrokeBand(cairo_surface_t* target, int top, int bottom, const View& view,
+                const std::vector<Look>& looks, double dashPixels) {
+  int stride = cairo_image_surface_get_stride(target);
+  cairo_surface_t* band = cairo_image_surface_create_for_data(
+      cairo_image_surface_get_data(target) + static_cast<ptrdiff_t>(top) * stride,
+      CAIRO_FORMAT_RGB24, cairo_image_surface_get_width(target), bottom - top, stride);
+  cairo_t* cr = cairo_create(band);
+  cairo_translate(cr, 0, -top);
+  cairo_set_line_width(cr, kLineWidth);
+  for (const Look& look : looks) {
+    SetLook(cr, look, dashPixels);
+    ForEachRecord([&](const EntityHeader* record, uint32_t readable) {
+      if (record->kind == kKindText || !(LookOf(record) == look)) return;
+      if (!HoldsGeometry(record, readable) || !VisitRecord(record, readable, Drawable{view})) {
+        return;
+      }
+      double first = INFINITY, last = -INFINITY;
+      VisitRecord(record, readable, RowsOf{view, &first, &last});
+      if (last + kRowsAround < top || first - kRowsAround >= bottom) return;
+      VisitRecord(record, readable, PathAdder{cr, view});
+      cairo_stroke(cr);
+    });
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(band);
+}
+
+// The bands side by side, a thread each.
+void StrokeInBands(cairo_t* cr, const View& view, const std::vector<Look>& looks,
+                   double dashPixels) {
+  cairo_surface_t* target = cairo_get_target(cr);
+  cairo_surface_flush(target);
+  int height = cairo_image_surface_get_height(target);
+  int bands = static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+  bands = std::max(1, std::min(bands, height / 64));
+  std::vector<std::thread> threads;
+  for (int b = 1; b < bands; ++b) {
+    threads.emplace_back(StrokeBand, target, height * b / bands, height * (b + 1) / bands,
+                         std::cref(view), std::cref(looks), dashPixels);
+  }
+  StrokeBand(target, 0, height / bands, view, looks, dashPixels);
+  for (std::thread& thread : threads) thread.join();
+  cairo_surface_mark_dirty(target);
+}
+
 // The shapes a look at a time, in the order the looks first appear; then
 // the texts, a colour at a time. The count of the entities left out.
 size_t DrawAll(cairo_t* cr, const View& view, double dashPixels) {
@@ -299,17 +374,7 @@ size_t DrawAll(cairo_t* cr, const View& view, double dashPixels) {
       looks.push_back(LookOf(record));
     }
   });
-  for (const Look& look : looks) {
-    SetLook(cr, look, dashPixels);
-    ForEachRecord([&](const EntityHeader* record, uint32_t readable) {
-      if (record->kind == kKindText || !(LookOf(record) == look)) return;
-      if (!HoldsGeometry(record, readable) || !VisitRecord(record, readable, Drawable{view})) {
-        return;
-      }
-      VisitRecord(record, readable, PathAdder{cr, view});
-      cairo_stroke(cr);
-    });
-  }
+  StrokeInBands(cr, view, looks, dashPixels);
   cairo_set_dash(cr, nullptr, 0, 0);
   for (uint8_t color : textColors) {
     SetLook(cr, Look{color, false}, dashPixels);
