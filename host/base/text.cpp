@@ -43,16 +43,33 @@ std::string Quote(const char* text) {
 }
 
 std::string Quote(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) AppendEscaped(&out, static_cast<unsigned char>(c));
-  out.push_back('"');
+  std::string out;
+  AppendQuoted(&out, text);
   return out;
 }
 
+void AppendQuoted(std::string* out, const std::string& text) {
+  out->push_back('"');
+  for (char c : text) AppendEscaped(out, static_cast<unsigned char>(c));
+  out->push_back('"');
+}
+
 std::string FloatText(float value) {
+  std::string out;
+  AppendFloat(&out, value);
+  return out;
+}
+
+void AppendFloat(std::string* out, float value) {
   char text[32];
   std::to_chars_result r = std::to_chars(text, text + sizeof(text), value);
-  return std::string(text, r.ptr);
+  out->append(text, r.ptr);
+}
+
+void AppendNumber(std::string* out, long long value) {
+  char text[24];
+  std::to_chars_result r = std::to_chars(text, text + sizeof(text), value);
+  out->append(text, r.ptr);
 }
 
 std::string HexWord(uint32_t value) {

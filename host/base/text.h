@@ -9,8 +9,13 @@
 // A text in double quotes with \n, \t, \", \\ and \xHH escapes.
 std::string Quote(const char* text);
 std::string Quote(const std::string& text);
+// The same appended to *out, as are the numbers below.
+void AppendQuoted(std::string* out, const std::string& text);
 // The shortest text that reads back to the same 32-bit float.
 std::string FloatText(float value);
+void AppendFloat(std::string* out, float value);
+// An integer in decimal.
+void AppendNumber(std::string* out, long long value);
 
 // 0x and eight upper-case hex digits, as results and codes are shown.
 std::string HexWord(uint32_t value);

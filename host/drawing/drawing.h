@@ -87,6 +87,8 @@ struct DrawingExtents {
   double Width() const { return Empty() ? 0 : x1 - x0; }
   double Height() const { return Empty() ? 0 : y1 - y0; }
   void Add(double x, double y);
+  // Whether the point lies inside the box (false for no number).
+  bool Holds(double x, double y) const { return x0 <= x && x <= x1 && y0 <= y && y <= y1; }
 };
 DrawingExtents ExtentsOfDrawing();
 

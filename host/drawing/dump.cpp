@@ -10,59 +10,103 @@
 
 namespace {
 
-std::string Pair(const Point& point) {
-  return FloatText(point.x) + " " + FloatText(point.y);
+// Every piece is appended to one text, which a dump reuses line after line.
+void AppendPair(std::string* out, const Point& point) {
+  AppendFloat(out, point.x);
+  out->push_back(' ');
+  AppendFloat(out, point.y);
 }
 
-std::string Attributes(const EntityHeader& record) {
-  return " color " + std::to_string(record.color) + " layer " +
-         std::to_string(record.layer) + " style " +
-         std::to_string(record.lineStyle);
+void AppendAttributes(std::string* out, const EntityHeader& record) {
+  out->append(" color ");
+  AppendNumber(out, record.color);
+  out->append(" layer ");
+  AppendNumber(out, record.layer);
+  out->append(" style ");
+  AppendNumber(out, record.lineStyle);
 }
 
 // The kind's name and geometry, or its kind and length when it holds none.
 struct Describer {
-  std::string operator()(const PointEntity& point) const {
-    return "point" + Attributes(point.head) + " at " + Pair(point.position);
+  std::string* out;
+
+  void operator()(const PointEntity& point) const {
+    out->append("point");
+    AppendAttributes(out, point.head);
+    out->append(" at ");
+    AppendPair(out, point.position);
   }
-  std::string operator()(const LineEntity& line) const {
-    return "line" + Attributes(line.head) + " from " + Pair(line.start) + " to " +
-           Pair(line.end);
+  void operator()(const LineEntity& line) const {
+    out->append("line");
+    AppendAttributes(out, line.head);
+    out->append(" from ");
+    AppendPair(out, line.start);
+    out->append(" to ");
+    AppendPair(out, line.end);
   }
-  std::string operator()(const ArcEntity& arc) const {
-    return "arc" + Attributes(arc.head) + " center " + Pair(arc.center) + " radius " +
-           FloatText(arc.radius) + " start " + FloatText(arc.startAngle) + " sweep " +
-           FloatText(arc.sweep);
+  void operator()(const ArcEntity& arc) const {
+    out->append("arc");
+    AppendAttributes(out, arc.head);
+    out->append(" center ");
+    AppendPair(out, arc.center);
+    out->append(" radius ");
+    AppendFloat(out, arc.radius);
+    out->append(" start ");
+    AppendFloat(out, arc.startAngle);
+    out->append(" sweep ");
+    AppendFloat(out, arc.sweep);
   }
-  std::string operator()(const CircleEntity& circle) const {
-    return "circle" + Attributes(circle.head) + " center " + Pair(circle.center) +
-           " radius " + FloatText(circle.radius);
+  void operator()(const CircleEntity& circle) const {
+    out->append("circle");
+    AppendAttributes(out, circle.head);
+    out->append(" center ");
+    AppendPair(out, circle.center);
+    out->append(" radius ");
+    AppendFloat(out, circle.radius);
   }
-  std::string operator()(const TextView& text) const {
-    return "text" + Attributes(text.entity.head) + " at " + Pair(text.entity.position) +
-           " just " + std::to_string(text.entity.justification) + " " + Quote(text.Text());
+  void operator()(const TextView& text) const {
+    out->append("text");
+    AppendAttributes(out, text.entity.head);
+    out->append(" at ");
+    AppendPair(out, text.entity.position);
+    out->append(" just ");
+    AppendNumber(out, text.entity.justification);
+    out->push_back(' ');
+    AppendQuoted(out, text.Text());
   }
-  std::string operator()(const PolylineView& polyline) const {
+  void operator()(const PolylineView& polyline) const {
     const PolylineEntity& p = polyline.entity;
-    std::string text = "polyline" + Attributes(p.head) + " closed " +
-                       std::to_string(p.closedFlag) + " spans " + FloatText(p.spanCount) +
-                       " nodes " + std::to_string(p.nodeCount) + ":";
+    out->append("polyline");
+    AppendAttributes(out, p.head);
+    out->append(" closed ");
+    AppendNumber(out, p.closedFlag);
+    out->append(" spans ");
+    AppendFloat(out, p.spanCount);
+    out->append(" nodes ");
+    AppendNumber(out, p.nodeCount);
+    out->push_back(':');
     for (uint32_t i = 0; i < polyline.held; ++i) {
-      text += (i ? ", " : " ") + Pair(polyline.Node(i));
+      out->append(i ? ", " : " ");
+      AppendPair(out, polyline.Node(i));
     }
     if (polyline.held < p.nodeCount) {
-      text += " (" + std::to_string(p.nodeCount - polyline.held) + " past the record's length)";
+      out->append(" (");
+      AppendNumber(out, p.nodeCount - polyline.held);
+      out->append(" past the record's length)");
     }
-    return text;
   }
-  std::string operator()(const OtherRecord& other) const {
-    return "kind " + std::to_string(other.head.kind) + " length " +
-           std::to_string(other.head.length);
+  void operator()(const OtherRecord& other) const {
+    out->append("kind ");
+    AppendNumber(out, other.head.kind);
+    out->append(" length ");
+    AppendNumber(out, other.head.length);
   }
 };
 
 std::string Describe(const std::string& id, const EntityHeader* record, uint32_t readable) {
-  return id + " " + VisitRecord(record, readable, Describer());
+  std::string text = id + " ";
+  VisitRecord(record, readable, Describer{&text});
+  return text;
 }
 
 std::string IdText(const EntityHeader* record) {
@@ -83,9 +127,14 @@ std::string DescribeEntity(const EntityHeader* record) {
 }
 
 void ForEachDumpLine(const std::function<void(const std::string&)>& emit) {
+  std::string line;
   for (const IndexEntry& entry : DrawingIndex()) {
     if (!entry.Live()) continue;
-    emit(Describe("#" + std::to_string(entry.id), entry.record, ReadableBytes(entry)));
+    line.assign(1, '#');
+    AppendNumber(&line, entry.id);
+    line.push_back(' ');
+    VisitRecord(entry.record, ReadableBytes(entry), Describer{&line});
+    emit(line);
   }
 }
 

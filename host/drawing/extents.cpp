@@ -27,6 +27,13 @@ struct ExtentAdder {
     box->Add(l.end.x, l.end.y);
   }
   void operator()(const ArcEntity& a) const {
+    // Every point along the arc lies within its circle's square, which is
+    // worked out with the same roundings: a square inside the box can't
+    // widen it, and the points along the arc need not be taken.
+    double r = std::fabs(double(a.radius));
+    if (box->Holds(a.center.x - r, a.center.y - r) && box->Holds(a.center.x + r, a.center.y + r)) {
+      return;
+    }
     for (int i = 0; i <= kArcExtentSteps; ++i) {
       double angle = Radians(a.startAngle + double(a.sweep) * i / kArcExtentSteps);
       box->Add(a.center.x + a.radius * std::cos(angle), a.center.y + a.radius * std::sin(angle));

@@ -4,6 +4,7 @@
 // keeps for them (their numbers where it keeps none).
 #include <dxflib/dl_dxf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -133,12 +134,12 @@ void WriteLinetypes(DL_Dxf& dxf, DL_WriterA& dw, const std::set<uint16_t>& style
   dw.tableEnd();
 }
 
-void WriteTables(DL_Dxf& dxf, DL_WriterA& dw) {
+void WriteTables(DL_Dxf& dxf, DL_WriterA& dw, const DrawingExtents& extents) {
   std::set<int16_t> layers;
   std::set<uint16_t> styles;
   UsedNames(&layers, &styles);
   dw.sectionTables();
-  WriteViewport(dw, ExtentsOfDrawing());
+  WriteViewport(dw, extents);
   WriteLinetypes(dxf, dw, styles);
   dw.tableLayers(static_cast<int>(layers.size()));
   for (int16_t layer : layers) {
@@ -174,9 +175,10 @@ void WriteBlocks(DL_Dxf& dxf, DL_WriterA& dw) {
 void WriteDrawing(DL_WriterA& dw) {
   DL_Dxf dxf;
   dxf.writeHeader(dw);
-  WriteHeaderExtents(dw, ExtentsOfDrawing());
+  DrawingExtents extents = ExtentsOfDrawing();
+  WriteHeaderExtents(dw, extents);
   dw.sectionEnd();
-  WriteTables(dxf, dw);
+  WriteTables(dxf, dw, extents);
   WriteBlocks(dxf, dw);
   dw.sectionEntities();
   for (const IndexEntry& entry : DrawingIndex()) {
@@ -194,27 +196,50 @@ CheckedDxfWriter::CheckedDxfWriter(OutputFile* file) : DL_WriterA(""), file_(fil
 
 void CheckedDxfWriter::dxfReal(int gc, double value) const {
   char text[512];
-  snprintf(text, sizeof(text), version == DL_Codes::AC1009_MIN ? "%.6f" : "%.16f", value);
-  strReplace(text, ',', '.');  // a locale's decimal comma
-  // Zeros at the end go, but for the first after the point.
-  char* dot = strchr(text, '.');
-  if (dot) {
-    size_t n = strlen(text);
-    size_t end = static_cast<size_t>(dot - text) + 2;
-    for (size_t i = end; i < n; ++i) {
-      if (text[i] != '0') end = i + 1;
-    }
-    if (end < n) text[end] = '\0';
+  int digits = version == DL_Codes::AC1009_MIN ? 6 : 16;
+  char* end = FixedText(value, digits, text);
+  size_t n;
+  if (end) {
+    n = static_cast<size_t>(end - text);
+  } else {
+    snprintf(text, sizeof(text), digits == 6 ? "%.6f" : "%.16f", value);
+    strReplace(text, ',', '.');  // a locale's decimal comma
+    n = strlen(text);
   }
-  dxfString(gc, text);
+  // Zeros at the end go, but for the first after the point.
+  const char* dot = static_cast<const char*>(memchr(text, '.', n));
+  if (dot) {
+    size_t keep = static_cast<size_t>(dot - text) + 2;
+    while (n > keep && text[n - 1] == '0') --n;
+  }
+  Group(gc, text, n);
 }
 
-void CheckedDxfWriter::dxfInt(int gc, int value) const { dxfString(gc, std::to_string(value)); }
+void CheckedDxfWriter::dxfInt(int gc, int value) const {
+  char text[16];
+  char* end = text;
+  uint32_t magnitude = static_cast<uint32_t>(value);
+  if (value < 0) *end++ = '-', magnitude = 0u - magnitude;
+  char digits[12];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude > 0);
+  while (count > 0) *end++ = digits[--count];
+  Group(gc, text, static_cast<size_t>(end - text));
+}
 
 void CheckedDxfWriter::dxfHex(int gc, int value) const {
-  char text[16];
-  snprintf(text, sizeof(text), "%0X", value);
-  dxfString(gc, text);
+  char text[8];
+  int n = 0;
+  uint32_t bits = static_cast<uint32_t>(value);  // as "%X" writes it
+  do {
+    text[n++] = "0123456789ABCDEF"[bits & 15];
+    bits >>= 4;
+  } while (bits != 0);
+  std::reverse(text, text + n);
+  Group(gc, text, static_cast<size_t>(n));
 }
 
 void CheckedDxfWriter::dxfString(int gc, const char* value) const {
@@ -225,9 +250,27 @@ void CheckedDxfWriter::dxfString(int gc, const std::string& value) const {
   Group(gc, value.data(), value.size());
 }
 
+// The code and a short value in one piece; a long value after it.
 void CheckedDxfWriter::Group(int gc, const char* value, size_t size) const {
-  const char* pad = gc < 10 ? "  " : gc < 100 ? " " : "";
-  file_->Write(pad + std::to_string(gc) + "\n");
+  char line[96];
+  size_t n = 0;
+  if (gc >= 0 && gc < 1000) {  // right-aligned in three columns
+    line[0] = gc >= 100 ? static_cast<char>('0' + gc / 100) : ' ';
+    line[1] = gc >= 10 ? static_cast<char>('0' + gc / 10 % 10) : ' ';
+    line[2] = static_cast<char>('0' + gc % 10);
+    n = 3;
+  } else {
+    n = static_cast<size_t>(snprintf(line, sizeof line, gc < 10 ? "  %d" : "%d", gc));
+  }
+  line[n++] = '\n';
+  if (size + 1 <= sizeof line - n) {
+    memcpy(line + n, value, size);
+    n += size;
+    line[n++] = '\n';
+    file_->Write(line, n);
+    return;
+  }
+  file_->Write(line, n);
   file_->Write(value, size);
   file_->Write("\n", 1);
 }

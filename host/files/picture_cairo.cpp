@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <thread>
+#include <type_traits>
+#include <vector>
 
 #include "host/base/file.h"
 #include "host/base/numbers.h"
@@ -73,13 +76,6 @@ void ForEachRecord(Visit visit) {
 
 View ViewOf(const PictureFrame& frame) { return View{frame.left, frame.top, frame.scale}; }
 
-void SetLook(cairo_t* cr, const EntityHeader* r, double dashPixels) {
-  Rgb rgb = PaperColor(r->color);
-  cairo_set_source_rgb(cr, rgb.r / 255.0, rgb.g / 255.0, rgb.b / 255.0);
-  const double dash[2] = {dashPixels, dashPixels / 2};
-  cairo_set_dash(cr, dash, r->lineStyle == kLineStyleDashed ? 2 : 0, 0);
-}
-
 void DrawText(cairo_t* cr, const View& view, const TextView& shown) {
   const TextEntity& t = shown.entity;
   double size = t.textSetting3 * view.scale;
@@ -114,6 +110,10 @@ struct Drawable {
   bool operator()(const ArcEntity& a) const {
     double start, sweep;
     if (!ArcAngles(a, &start, &sweep) || !InRange(a.radius * view.scale)) return false;
+    // The points along it lie within its circle's square, worked out with
+    // the same roundings.
+    double r = std::fabs(double(a.radius));
+    if (At(a.center.x - r, a.center.y - r) && At(a.center.x + r, a.center.y + r)) return true;
     for (int i = 0; i <= kArcExtentSteps; ++i) {
       double angle = Radians(start + sweep * i / kArcExtentSteps);
       if (!At(a.center.x + a.radius * std::cos(angle), a.center.y + a.radius * std::sin(angle))) {
@@ -177,7 +177,7 @@ struct PathAdder {
               2 * kPi);
     cairo_close_path(cr);
   }
-  void operator()(const TextView& t) const { DrawText(cr, view, t); }
+  void operator()(const TextView&) const {}  // see TextBatch
   void operator()(const PolylineView& p) const {
     for (uint32_t i = 0; i < p.held; ++i) {
       double x = view.X(p.Node(i).x), y = view.Y(p.Node(i).y);
@@ -188,19 +188,177 @@ struct PathAdder {
   void operator()(const OtherRecord&) const {}
 };
 
-bool SameLook(const EntityHeader* a, const EntityHeader* b) {
-  return a->color == b->color && (a->lineStyle == kLineStyleDashed) ==
-                                     (b->lineStyle == kLineStyleDashed);
+// What a stroke looks like: its colour, and whether it is dashed.
+struct Look {
+  uint8_t color;
+  bool dashed;
+  bool operator==(const Look& other) const {
+    return color == other.color && dashed == other.dashed;
+  }
+};
+
+Look LookOf(const EntityHeader* r) { return Look{r->color, r->lineStyle == kLineStyleDashed}; }
+
+void SetLook(cairo_t* cr, const Look& look, double dashPixels) {
+  Rgb rgb = PaperColor(look.color);
+  cairo_set_source_rgb(cr, rgb.r / 255.0, rgb.g / 255.0, rgb.b / 255.0);
+  const double dash[2] = {dashPixels, dashPixels / 2};
+  cairo_set_dash(cr, dash, look.dashed ? 2 : 0, 0);
 }
 
-// Entities of one look in a row are stroked as one path. The count of those
-// left out.
+// Each shape is stroked on its own: cairo's stroke takes longer a segment
+// the more its path holds (measured on the bench's drawing: 16 s for 860k
+// shapes stroked one at a time, 23 s at 64 a stroke, 31 s at 16384).
+// Glyphs shown in one call.
+constexpr size_t kGlyphsAShow = 8192;
+
+// The unrotated texts of one colour and size, shown together: their glyphs
+// laid out by the scaled font as cairo_show_text lays them out, put where
+// each text stands.
+class TextBatch {
+ public:
+  explicit TextBatch(cairo_t* cr) : cr_(cr) {}
+
+  void Add(const View& view, const TextView& shown) {
+    const TextEntity& t = shown.entity;
+    double size = t.textSetting3 * view.scale;
+    std::string text = shown.Text();
+    if (!(size >= kSmallestText) || text.empty() || !std::isfinite(size)) return;
+    if (t.textSetting2 != 0) {
+      Show();
+      DrawText(cr_, view, shown);
+      return;
+    }
+    if (size != size_) {
+      Show();
+      cairo_set_font_size(cr_, size);
+      size_ = size;
+    }
+    if (glyphs_.size() + text.size() > kGlyphsAShow) Show();
+    size_t at = glyphs_.size();
+    glyphs_.resize(at + text.size() + 1);
+    cairo_glyph_t* glyphs = glyphs_.data() + at;
+    int count = static_cast<int>(text.size() + 1);
+    cairo_scaled_font_t* font = cairo_get_scaled_font(cr_);
+    cairo_status_t status = cairo_scaled_font_text_to_glyphs(
+        font, 0, 0, text.c_str(), static_cast<int>(text.size()), &glyphs, &count, nullptr,
+        nullptr, nullptr);
+    if (status != CAIRO_STATUS_SUCCESS) {
+      glyphs_.resize(at);
+      return;
+    }
+    if (glyphs != glyphs_.data() + at) {  // cairo wanted more room than a glyph a byte
+      std::vector<cairo_glyph_t> more(glyphs, glyphs + count);
+      cairo_glyph_free(glyphs);
+      glyphs_.resize(at);
+      glyphs_.insert(glyphs_.end(), more.begin(), more.end());
+      glyphs = glyphs_.data() + at;
+    } else {
+      glyphs_.resize(at + static_cast<size_t>(count));
+    }
+    cairo_text_extents_t extents;
+    cairo_scaled_font_glyph_extents(font, glyphs, count, &extents);
+    double dx = t.justification == kJustifyLeftOfPoint ? -extents.x_advance : 0;
+    bool middle = t.justification == kJustifyRightOfPoint || t.justification == kJustifyLeftOfPoint;
+    double dy = middle ? -(extents.y_bearing + extents.height / 2) : 0;
+    double x = view.X(t.position.x) + dx, y = view.Y(t.position.y) + dy;
+    for (int i = 0; i < count; ++i) glyphs[i].x += x, glyphs[i].y += y;
+  }
+
+  void Show() {
+    if (!glyphs_.empty()) cairo_show_glyphs(cr_, glyphs_.data(), static_cast<int>(glyphs_.size()));
+    glyphs_.clear();
+  }
+
+ private:
+  cairo_t* cr_;
+  double size_ = -1;
+  std::vector<cairo_glyph_t> glyphs_;
+};
+
+// The rows of the picture in pixels that a shape may touch: its extents,
+// the line's width and a pixel of antialiasing around them.
+struct RowsOf {
+  const View& view;
+  double* top;
+  double* bottom;
+
+  void Take(double y) const { *top = std::min(*top, y), *bottom = std::max(*bottom, y); }
+  void Round(double y, double r) const { Take(view.Y(y) - r), Take(view.Y(y) + r); }
+  void operator()(const PointEntity& p) const { Round(p.position.y, kPointRadius); }
+  void operator()(const LineEntity& l) const { Take(view.Y(l.start.y)), Take(view.Y(l.end.y)); }
+  void operator()(const ArcEntity& a) const {
+    Round(a.center.y, std::fabs(a.radius * view.scale));
+  }
+  void operator()(const CircleEntity& c) const {
+    Round(c.center.y, std::fabs(c.radius * view.scale));
+  }
+  void operator()(const TextView&) const {}
+  void operator()(const PolylineView& p) const {
+    for (uint32_t i = 0; i < p.held; ++i) Take(view.Y(p.Node(i).y));
+  }
+  void operator()(const OtherRecord&) const {}
+};
+
+constexpr double kRowsAround = kLineWidth + 2;
+
+// The shapes stroked a look at a time into one band of rows of the surface,
+// through a surface of those rows alone: of the shapes, only those that
+// reach the band. A row's pixels are the same whichever band draws them.
+void StrokeBand(cairo_surface_t* target, int top, int bottom, const View& view,
+                const std::vector<Look>& looks, double dashPixels) {
+  int stride = cairo_image_surface_get_stride(target);
+  cairo_surface_t* band = cairo_image_surface_create_for_data(
+      cairo_image_surface_get_data(target) + static_cast<ptrdiff_t>(top) * stride,
+      CAIRO_FORMAT_RGB24, cairo_image_surface_get_width(target), bottom - top, stride);
+  cairo_t* cr = cairo_create(band);
+  cairo_translate(cr, 0, -top);
+  cairo_set_line_width(cr, kLineWidth);
+  for (const Look& look : looks) {
+    SetLook(cr, look, dashPixels);
+    ForEachRecord([&](const EntityHeader* record, uint32_t readable) {
+      if (record->kind == kKindText || !(LookOf(record) == look)) return;
+      if (!HoldsGeometry(record, readable) || !VisitRecord(record, readable, Drawable{view})) {
+        return;
+      }
+      double first = INFINITY, last = -INFINITY;
+      VisitRecord(record, readable, RowsOf{view, &first, &last});
+      if (last + kRowsAround < top || first - kRowsAround >= bottom) return;
+      VisitRecord(record, readable, PathAdder{cr, view});
+      cairo_stroke(cr);
+    });
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(band);
+}
+
+// The bands side by side, a thread each.
+void StrokeInBands(cairo_t* cr, const View& view, const std::vector<Look>& looks,
+                   double dashPixels) {
+  cairo_surface_t* target = cairo_get_target(cr);
+  cairo_surface_flush(target);
+  int height = cairo_image_surface_get_height(target);
+  int bands = static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+  bands = std::max(1, std::min(bands, height / 64));
+  std::vector<std::thread> threads;
+  for (int b = 1; b < bands; ++b) {
+    threads.emplace_back(StrokeBand, target, height * b / bands, height * (b + 1) / bands,
+                         std::cref(view), std::cref(looks), dashPixels);
+  }
+  StrokeBand(target, 0, height / bands, view, looks, dashPixels);
+  for (std::thread& thread : threads) thread.join();
+  cairo_surface_mark_dirty(target);
+}
+
+// The shapes a look at a time, in the order the looks first appear; then
+// the texts, a colour at a time. The count of the entities left out.
 size_t DrawAll(cairo_t* cr, const View& view, double dashPixels) {
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
   cairo_set_line_width(cr, kLineWidth);
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  const EntityHeader* look = nullptr;
+  std::vector<Look> looks;
+  std::vector<uint8_t> textColors;
   size_t skipped = 0;
   ForEachRecord([&](const EntityHeader* record, uint32_t readable) {
     if (!HoldsGeometry(record, readable)) return;
@@ -208,14 +366,31 @@ size_t DrawAll(cairo_t* cr, const View& view, double dashPixels) {
       ++skipped;
       return;
     }
-    if (!look || !SameLook(look, record)) {
-      cairo_stroke(cr);
-      look = record;
-      SetLook(cr, look, dashPixels);
+    if (record->kind == kKindText) {
+      if (std::find(textColors.begin(), textColors.end(), record->color) == textColors.end()) {
+        textColors.push_back(record->color);
+      }
+    } else if (std::find(looks.begin(), looks.end(), LookOf(record)) == looks.end()) {
+      looks.push_back(LookOf(record));
     }
-    VisitRecord(record, readable, PathAdder{cr, view});
   });
-  cairo_stroke(cr);
+  StrokeInBands(cr, view, looks, dashPixels);
+  cairo_set_dash(cr, nullptr, 0, 0);
+  for (uint8_t color : textColors) {
+    SetLook(cr, Look{color, false}, dashPixels);
+    TextBatch batch(cr);
+    ForEachRecord([&](const EntityHeader* record, uint32_t readable) {
+      if (record->kind != kKindText || record->color != color) return;
+      if (!HoldsGeometry(record, readable) || !VisitRecord(record, readable, Drawable{view})) {
+        return;
+      }
+      VisitRecord(record, readable, [&](const auto& shape) {
+        using Shape = std::decay_t<decltype(shape)>;
+        if constexpr (std::is_same_v<Shape, TextView>) batch.Add(view, shape);
+      });
+    });
+    batch.Show();
+  }
   return skipped;
 }
 

@@ -8,10 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "host/base/numbers.h"
 #include "host/base/text.h"
@@ -213,11 +211,11 @@ bool WriteSvg(const PictureFrame& frame, const std::function<bool(const std::str
 
   // One class a colour and one for dashes, used by the entities.
   std::set<uint8_t> colors;
-  std::map<int16_t, std::vector<const IndexEntry*>> byLayer;
+  std::set<int16_t> layers;  // each written in a pass over the index of its own
   for (const IndexEntry& entry : DrawingIndex()) {
     if (!entry.Live()) continue;
     colors.insert(entry.record->color);
-    byLayer[entry.record->layer].push_back(&entry);
+    layers.insert(entry.record->layer);
   }
   out += "<style>\n"
          "line,path,circle,polyline,polygon{fill:none;stroke:currentColor;stroke-width:1;"
@@ -233,14 +231,15 @@ bool WriteSvg(const PictureFrame& frame, const std::function<bool(const std::str
          Num(vh) + "\" fill=\"#ffffff\"/>\n";
   out += "<g transform=\"scale(1 -1)\">\n";
   size_t left = 0;
-  for (const auto& layer : byLayer) {
-    out += "<g id=\"layer-" + XmlText(LayerName(layer.first)) + "\">\n";
-    for (const IndexEntry* entry : layer.second) {
-      const EntityHeader* r = entry->record;
+  for (int16_t layer : layers) {
+    out += "<g id=\"layer-" + XmlText(LayerName(layer)) + "\">\n";
+    for (const IndexEntry& entry : DrawingIndex()) {
+      if (!entry.Live() || entry.record->layer != layer) continue;
+      const EntityHeader* r = entry.record;
       std::string classes = "c" + std::to_string(r->color);
       if (r->lineStyle == kLineStyleDashed) classes += " d";
       ElementWriter write{&out, classes, frame};
-      if (!VisitRecord(r, ReadableBytes(*entry), write)) ++left;
+      if (!VisitRecord(r, ReadableBytes(entry), write)) ++left;
       if (!flush(false)) return false;
     }
     out += "</g>\n";

@@ -312,7 +312,26 @@ TEST_F(HostDrawing, CheckedDxfWriterWritesWhatDxflibWrites) {
                      double(NAN), double(INFINITY)}) {
       dw.dxfReal(10, v);
     }
-    for (int v : {0, -1, 7, 256, 2147483647}) dw.dxfInt(70, v);
+    // Values as the records give them (floats), ties of the last place,
+    // carries into the whole part, the smallest and the largest taken
+    // without printf, and a spread of magnitudes.
+    for (double v : {0.5, 2.5, 1.0 / (1 << 17), 3.0 / (1 << 17), 0.99999999999999995,
+                     9.99999999999999995, 1e-17, 5e-17, 4.9406564584124654e-324,
+                     9007199254740991.0, 9007199254740992.0, -9007199254740993.0,
+                     double(123.456f), double(-0.1f), 1e15 + 0.25}) {
+      dw.dxfReal(10, v);
+    }
+    uint32_t state = 12345;
+    for (int i = 0; i < 20000; ++i) {
+      state = state * 1664525u + 1013904223u;
+      float f;
+      uint32_t bits = (state & 0x807FFFFFu) | ((0x60u + (state >> 24) % 0x40u) << 23);
+      std::memcpy(&f, &bits, sizeof f);
+      dw.dxfReal(20, f);
+      dw.dxfReal(30, double(f) / 3);
+    }
+    for (int v : {0, -1, 7, 256, 2147483647, -2147483647 - 1}) dw.dxfInt(70, v);
+    for (int gc : {-5, 999, 1071}) dw.dxfInt(gc, 1);
     for (int v : {0, 0x30, 0xABCDEF}) dw.dxfHex(5, v);
     dw.dxfString(1, "a text");
     dw.dxfString(1000, std::string("an extended text"));
