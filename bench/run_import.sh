@@ -4,6 +4,8 @@
 #   - the whole process as a user runs it, xphost --import FILE -q, from
 #     start to exit, in interleaved rounds with the bare read loop of
 #     bench/bare_loop.c as a process of its own (bench/process_bench);
+#   - in the same rounds, the module alone against the counting host
+#     (bench/module_bench), whose appends must equal the stand-in's;
 #   - the warm rounds in one process (bench/import_bench), which reuse the
 #     memory of the round before;
 #   - the whole process again on 4,000,000 blocks, to show the cost linear;
@@ -64,13 +66,22 @@ figure() {
   echo "$value"
 }
 
-# The whole processes, interleaved: the loop and the import.
+# The whole processes, interleaved: the loop, the import, the module alone.
 whole=$("$bin/process_bench" "$rounds" \
   -- loop "$bin/bare_loop" "$program" \
-  -- import "$bin/xphost" --import "$program" -q)
+  -- import "$bin/xphost" --import "$program" -q \
+  -- module "$bin/module_bench" "$program")
 
 # The warm rounds, and the drawing the import makes.
 warm=$("$bin/import_bench" "$program" "$warm_rounds")
+
+# The module alone must append what the stand-in's import appends.
+kinds=$(figure import_kinds "$warm")
+module_kinds=$(figure module_kinds "$("$bin/module_bench" "$program")")
+if [ "$kinds" != "$module_kinds" ]; then
+  echo "bench: the module alone appended $module_kinds; through the stand-in: $kinds" >&2
+  exit 1
+fi
 
 # Fewer rounds on the large program: each takes four times as long.
 large_whole=$("$bin/process_bench" 5 \
@@ -88,6 +99,9 @@ awk -v blocks="$blocks" -v bytes="$(stat -c %s "$program")" \
     -v ratio="$(figure import_ratio_median "$whole")" \
     -v ratio_min="$(figure import_ratio_min "$whole")" \
     -v peak="$(figure import_peak_kb "$whole")" \
+    -v mod="$(figure module_median_seconds "$whole")" \
+    -v mod_ratio="$(figure module_ratio_median "$whole")" \
+    -v mod_ratio_min="$(figure module_ratio_min "$whole")" \
     -v warm_loop="$(figure read_loop_seconds "$warm")" \
     -v warm_imp="$(figure import_seconds "$warm")" \
     -v ent="$(figure import_entities "$warm")" \
@@ -111,6 +125,8 @@ BEGIN {
          ratio, rounds, ratio_min
   printf "peak memory: %.1f MiB, %.2fx the records (goal: at most 1.5x)\n",
          peak / 1024, peak * 1024 / rec
+  printf "module alone (counting host, C library geometry): %.3f s median; %.2fx the bare loop, %.2fx min\n",
+         mod, mod_ratio, mod_ratio_min
   printf "warm rounds in one process (import_bench, best of %d, memory kept from the round before):\n",
          warm_rounds
   printf "  %.3f s, %.2fx its bare loop in process (%.3f s)\n", warm_imp, warm_imp / warm_loop, warm_loop
