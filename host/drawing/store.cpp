@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iterator>
 #include <map>
 #include <new>
@@ -64,15 +65,67 @@ struct Chunk {
   size_t size;
 };
 
-// Chunk memory. On Linux a chunk is mapped with its pages already present,
-// which saves a page fault for every 4 KiB the drawing grows by. Records
-// kept apart come from the sanitizer's heap, which guards their ends.
-char* MapChunk(size_t size) {
-  if (kRecordsApart) return static_cast<char*>(std::malloc(size));
+// Chunk memory. On Linux chunks come two by two from regions of one huge
+// page (2 MiB, on a 2 MiB boundary), which the kernel is asked to back by
+// a huge page and to fill at once: one fault and one clearing a region
+// where pages of 4 KiB take 512 of each, and far less to tear down at
+// exit. Where huge pages are not to be had the same calls fill the region
+// with small pages. A record of a chunk of its own gets a mapping of its
+// own, filled at once. Records kept apart come from the sanitizer's heap,
+// which guards their ends.
 #if defined(__linux__)
+constexpr size_t kHugePage = 2u << 20;
+static_assert(kHugePage % kChunkSize == 0, "a region holds whole chunks");
+
+// The chunks of the last region not handed out yet.
+char* regionRest = nullptr;
+size_t regionRestBytes = 0;
+
+// `size` bytes of pages present, or null.
+char* MapPresent(size_t size) {
   void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE,
                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
   return base == MAP_FAILED ? nullptr : static_cast<char*>(base);
+}
+
+// A region of one huge page on its boundary, filled; null when no address
+// space is left. The mapping is made a huge page larger, and what lies
+// outside the boundaries given back.
+char* MapRegion() {
+  size_t mapped = kHugePage * 2;
+  void* base = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED) return MapPresent(kHugePage);
+  uintptr_t start = reinterpret_cast<uintptr_t>(base);
+  uintptr_t aligned = (start + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+  if (aligned > start) munmap(base, aligned - start);
+  if (aligned + kHugePage < start + mapped) {
+    munmap(reinterpret_cast<void*>(aligned + kHugePage), start + mapped - aligned - kHugePage);
+  }
+  char* region = reinterpret_cast<char*>(aligned);
+#if defined(MADV_HUGEPAGE)
+  madvise(region, kHugePage, MADV_HUGEPAGE);
+#endif
+#if defined(MADV_POPULATE_WRITE)
+  // An older kernel refuses it: the region then fills as it is written.
+  madvise(region, kHugePage, MADV_POPULATE_WRITE);
+#endif
+  return region;
+}
+#endif
+
+char* MapChunk(size_t size) {
+  if (kRecordsApart) return static_cast<char*>(std::malloc(size));
+#if defined(__linux__)
+  if (size != kChunkSize) return MapPresent(size);
+  if (regionRestBytes == 0) {
+    regionRest = MapRegion();
+    if (!regionRest) return nullptr;
+    regionRestBytes = kHugePage;
+  }
+  char* chunk = regionRest;
+  regionRest += kChunkSize;
+  regionRestBytes -= kChunkSize;
+  return chunk;
 #else
   return static_cast<char*>(std::malloc(size));
 #endif
@@ -88,6 +141,22 @@ void UnmapChunk(char* base, size_t size) {
 #else
   (void)size;
   std::free(base);
+#endif
+}
+
+// Asks for huge pages under the part of [base, base + bytes) that whole
+// huge pages cover; the rest keeps small ones. Only advice: memory that
+// is never touched stays unbacked either way.
+void AdviseHugePages(void* base, size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (kRecordsApart) return;
+  uintptr_t start = reinterpret_cast<uintptr_t>(base);
+  uintptr_t first = (start + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+  uintptr_t last = (start + bytes) & ~uintptr_t(kHugePage - 1);
+  if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)base;
+  (void)bytes;
 #endif
 }
 
@@ -349,6 +418,17 @@ IndexEntry* FindStored(const void* record) {
 uint32_t ReadableLength(const EntityHeader* record) {
   const IndexEntry* entry = FindStored(record);
   return entry ? std::min(record->length, entry->Capacity()) : record->length;
+}
+
+void ReserveIndex(size_t entries) {
+  std::vector<IndexEntry>& index = store.index;
+  if (entries <= index.capacity()) return;
+  try {
+    index.reserve(entries);
+  } catch (const std::exception&) {
+    return;  // no room for it all: the index grows as it goes
+  }
+  AdviseHugePages(index.data(), index.capacity() * sizeof(IndexEntry));
 }
 
 void PushUndoStep() {

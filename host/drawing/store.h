@@ -90,6 +90,12 @@ size_t PositionAtOrAfter(uint32_t id, size_t hint);
 // allocation when the drawing holds it.
 uint32_t ReadableLength(const EntityHeader* record);
 
+// Room in the index for `entries` entries in all, made ahead so that it
+// need not grow by copies as they come (its pages are still only taken as
+// they are filled). Nothing happens when it has that room, or when the
+// room can't be had.
+void ReserveIndex(size_t entries);
+
 // Undo steps: copies of the index.
 void PushUndoStep();
 bool PopUndoStep();
