@@ -29,9 +29,6 @@ constexpr size_t kOwnChunkAbove = kChunkSize / 4;
 constexpr size_t kIdBytes = 4;
 // Records up to this size are copied in line.
 constexpr size_t kSmallRecord = 128;
-// Chunks of a cleared drawing are kept for the next one, as a heap keeps
-// freed memory, up to this many bytes; the rest go back to the system.
-constexpr size_t kSpareBytes = 256u << 20;
 
 // Memory kept back for the end of a session that ran out of it.
 constexpr size_t kReserveBytes = 1u << 20;
@@ -163,7 +160,6 @@ void AdviseHugePages(void* base, size_t bytes) {
 struct Store {
   ~Store() {
     for (auto& chunk : chunks) UnmapChunk(chunk.second.base, chunk.second.size);
-    for (char* base : spare) UnmapChunk(base, kChunkSize);
     std::free(reserve);
   }
   std::vector<IndexEntry> index;
@@ -172,7 +168,6 @@ struct Store {
   char* bump = nullptr;               // free space of the current chunk
   size_t bumpLeft = 0;
   uint32_t nextId = 1;
-  std::vector<char*> spare;  // whole chunks of cleared drawings
   uint32_t storedKinds[256] = {};  // records stored since the clear, by kind
   void* reserve = std::malloc(kReserveBytes);  // null once given back
   uint32_t stepFirstId = 1;  // the first id appended since the last undo mark
@@ -210,14 +205,7 @@ DrawingState drawing;
 size_t LayerSlot(int16_t layer) { return static_cast<uint16_t>(layer); }
 
 char* NewChunk(size_t size) {
-  std::vector<char*>& spare = store.spare;
-  char* base = nullptr;
-  if (size == kChunkSize && !spare.empty()) {
-    base = spare.back();
-    spare.pop_back();
-  } else {
-    base = MapChunk(size);
-  }
+  char* base = MapChunk(size);
   if (!base) throw std::bad_alloc();
   try {
     store.chunks[reinterpret_cast<uintptr_t>(base)] = Chunk{base, size};
@@ -448,15 +436,7 @@ bool PopUndoStep() {
 }
 
 void ClearStore() {
-  for (auto& chunk : store.chunks) {
-    bool keep = !kRecordsApart && chunk.second.size == kChunkSize &&
-                (store.spare.size() + 1) * kChunkSize <= kSpareBytes;
-    if (keep) {
-      store.spare.push_back(chunk.second.base);
-    } else {
-      UnmapChunk(chunk.second.base, chunk.second.size);
-    }
-  }
+  for (auto& chunk : store.chunks) UnmapChunk(chunk.second.base, chunk.second.size);
   store.chunks.clear();
   store.index.clear();
   store.undoSteps.clear();

@@ -100,8 +100,8 @@ void ReserveIndex(size_t entries);
 void PushUndoStep();
 bool PopUndoStep();
 
-// Forgets every record and step; ids count from 1 again. The chunks are
-// kept for the next drawing, as a heap keeps freed memory.
+// Forgets every record and step; ids count from 1 again. The chunks go
+// back to the system.
 void ClearStore();
 
 // The bytes of a stored entry's record that may be read.
