@@ -1,33 +1,26 @@
-// The import through the stand-in host, in process: the session of the
-// main job (event 12, answer always yes, file, command ISO) on one program,
-// with the default settings (line numbers on). Each round runs the bare
-// read loop and then the import, so that both meet the machine in the same
-// state; prints the best time of each over the rounds, the drawing the
-// import made, and the peak memory of the process against the bytes of the
-// records in the drawing. The first import also maps the drawing's memory,
-// which the later ones find kept from the drawing before: its time is
-// printed apart.
+// The warm rounds: the import through the stand-in host, in process, the
+// session of the main job (event 12, answer always yes, file, command ISO)
+// on one program, with the default settings (line numbers on). Each round
+// runs the bare read loop (bench/bare_loop.h) and then the import, so that
+// both meet the machine in the same state; prints the best time of each
+// over the rounds, and the drawing the import made: its entities by kind
+// and the bytes of their records. Every import after the first finds the
+// memory of the drawing before it kept by the process, which a user's
+// import, the first of its process, never does: bench/process_bench times
+// that one.
 //
 //   import_bench FILE.nc [ROUNDS]
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "bench/read_loop.h"
+#include "bench/bare_loop.h"
 #include "host/drawing/drawing.h"
 #include "host/session/runner.h"
 #include "host/base/transcript.h"
 
 namespace {
-
-long PeakKilobytes() {
-  rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
 
 std::string ImportSession(const char* path) {
   std::string quoted = "\"";
@@ -56,26 +49,24 @@ double ImportOnce(const std::string& session, std::string* transcript) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    fprintf(stderr, "usage: import_bench FILE.nc [RUNS]\n");
+    fprintf(stderr, "usage: import_bench FILE.nc [ROUNDS]\n");
     return 2;
   }
-  int runs = argc > 2 ? atoi(argv[2]) : 3;
+  int rounds = argc > 2 ? atoi(argv[2]) : 3;
   if (!HostAttach()) return 1;
   std::string session = ImportSession(argv[1]);
   std::string transcript;
   transcript.reserve(1 << 16);
-  long baseline = PeakKilobytes();
   double best = 1e30;
   double bestLoop = 1e30;
   long lines = 0;
   unsigned check = 0;
+  EntityCounts made;
   uint32_t entities = 0;
   uint64_t bytes = 0;
-  long peak = 0;
-  double first = 0;
-  for (int i = 0; i < runs; ++i) {
+  for (int i = 0; i < rounds; ++i) {
     auto start = std::chrono::steady_clock::now();
-    if (!ReadLoopOnce(argv[1], &lines, &check)) {
+    if (!BareLoopOnce(argv[1], &lines, &check)) {
       fprintf(stderr, "import_bench: can't open %s\n", argv[1]);
       return 1;
     }
@@ -87,8 +78,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (i == 0) {
-      first = seconds;
-      peak = PeakKilobytes();
+      made = AppendedEntities();
       entities = LiveEntityCount();
       bytes = LiveRecordBytes();
     }
@@ -96,9 +86,9 @@ int main(int argc, char** argv) {
   }
   HostDetach();
   printf("read_loop_seconds %.6f\nread_loop_lines %ld\n", bestLoop, lines);
-  printf("import_first_seconds %.6f\n", first);
   printf("import_seconds %.6f\nimport_entities %u\nimport_record_bytes %llu\n", best,
          entities, static_cast<unsigned long long>(bytes));
-  printf("import_baseline_kb %ld\nimport_peak_kb %ld\n", baseline, peak);
+  printf("import_kinds lines %u arcs %u circles %u texts %u points %u others %u\n", made.lines,
+         made.arcs, made.circles, made.texts, made.points, made.polylines + made.others);
   return 0;
 }

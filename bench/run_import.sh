@@ -1,15 +1,36 @@
 #!/usr/bin/env bash
-# The import benchmark: a program of 1,000,000 blocks through the stand-in
-# host with line numbers on, against the bare read loop on the same file and
-# against npm's gcode-toolpath (the version bench/package-lock.json pins,
-# installed here with npm ci, into bench/node_modules).
+# The import benchmark, on a program of 1,000,000 blocks with line numbers
+# on (the default settings):
+#   - the whole process as a user runs it, xphost --import FILE -q, from
+#     start to exit, in interleaved rounds with the bare read loop of
+#     bench/bare_loop.c as a process of its own (bench/process_bench);
+#   - in the same rounds, the module alone against the counting host
+#     (bench/module_bench), whose appends must equal the stand-in's;
+#   - the warm rounds in one process (bench/import_bench), which reuse the
+#     memory of the round before;
+#   - the whole process again on 4,000,000 blocks, to show the cost linear;
+#   - npm's gcode-toolpath on the same file (the version
+#     bench/package-lock.json pins, installed here with npm ci, into
+#     bench/node_modules).
 # Run from the repository's root after the Linux build (make bench).
+# IMPORT_BENCH_BLOCKS, IMPORT_BENCH_ROUNDS (the interleaved rounds, at
+# least 11), IMPORT_BENCH_WARM_ROUNDS and IMPORT_BENCH_LARGE_BLOCKS change
+# the figures.
 set -euo pipefail
 bin=build/linux/bin
 out=bench/out
 program=$out/program.nc
+large=$out/program_large.nc
 blocks=${IMPORT_BENCH_BLOCKS:-1000000}
+large_blocks=${IMPORT_BENCH_LARGE_BLOCKS:-4000000}
+rounds=${IMPORT_BENCH_ROUNDS:-21}
+warm_rounds=${IMPORT_BENCH_WARM_ROUNDS:-10}
 mkdir -p "$out"
+
+if [ "$rounds" -lt 11 ]; then
+  echo "bench: at least 11 interleaved rounds (IMPORT_BENCH_ROUNDS=$rounds)" >&2
+  exit 2
+fi
 
 # Installs again only when the package files changed since the last install.
 install_toolpath() {
@@ -32,37 +53,87 @@ install_toolpath() {
 }
 install_toolpath
 
-"$bin/gen_program" "$program" "$blocks"
+"$bin/gen_program" "$program" "$blocks" >/dev/null
+"$bin/gen_program" "$large" "$large_blocks" >/dev/null
 
-figure() { sed -n "s/^$1 //p" <<<"$2"; }
+figure() {
+  local value
+  value=$(sed -n "s/^$1 //p" <<<"$2")
+  if [ -z "$value" ]; then
+    echo "bench: no figure $1" >&2
+    exit 1
+  fi
+  echo "$value"
+}
 
-# Rounds of the bare read loop and the import, one after the other.
-import=$("$bin/import_bench" "$program" "${IMPORT_BENCH_ROUNDS:-10}")
-loop_s=$(figure read_loop_seconds "$import")
-lines=$(figure read_loop_lines "$import")
-import_s=$(figure import_seconds "$import")
-first_s=$(figure import_first_seconds "$import")
-entities=$(figure import_entities "$import")
-record_bytes=$(figure import_record_bytes "$import")
-baseline_kb=$(figure import_baseline_kb "$import")
-peak_kb=$(figure import_peak_kb "$import")
+# The whole processes, interleaved: the loop, the import, the module alone.
+whole=$("$bin/process_bench" "$rounds" \
+  -- loop "$bin/bare_loop" "$program" \
+  -- import "$bin/xphost" --import "$program" -q \
+  -- module "$bin/module_bench" "$program")
 
-toolpath=$(node bench/toolpath_bench.js "$program" 2)
-toolpath_s=$(figure toolpath_seconds "$toolpath")
-if [ -z "$toolpath_s" ]; then
-  echo "bench: bench/toolpath_bench.js printed no time" >&2
+# The warm rounds, and the drawing the import makes.
+warm=$("$bin/import_bench" "$program" "$warm_rounds")
+
+# The module alone must append what the stand-in's import appends.
+kinds=$(figure import_kinds "$warm")
+module_kinds=$(figure module_kinds "$("$bin/module_bench" "$program")")
+if [ "$kinds" != "$module_kinds" ]; then
+  echo "bench: the module alone appended $module_kinds; through the stand-in: $kinds" >&2
   exit 1
 fi
 
-awk -v lines="$lines" -v loop="$loop_s" -v imp="$import_s" -v first="$first_s" -v ent="$entities" \
-    -v rec="$record_bytes" -v base="$baseline_kb" -v peak="$peak_kb" -v tp="$toolpath_s" '
+# Fewer rounds on the large program: each takes four times as long.
+large_whole=$("$bin/process_bench" 5 \
+  -- loop "$bin/bare_loop" "$large" \
+  -- import "$bin/xphost" --import "$large" -q)
+
+toolpath=$(node bench/toolpath_bench.js "$program" 2)
+
+awk -v blocks="$blocks" -v bytes="$(stat -c %s "$program")" \
+    -v lines="$(figure read_loop_lines "$warm")" \
+    -v loop="$(figure loop_median_seconds "$whole")" \
+    -v loop_min="$(figure loop_min_seconds "$whole")" \
+    -v imp="$(figure import_median_seconds "$whole")" \
+    -v imp_min="$(figure import_min_seconds "$whole")" \
+    -v ratio="$(figure import_ratio_median "$whole")" \
+    -v ratio_min="$(figure import_ratio_min "$whole")" \
+    -v peak="$(figure import_peak_kb "$whole")" \
+    -v mod="$(figure module_median_seconds "$whole")" \
+    -v mod_ratio="$(figure module_ratio_median "$whole")" \
+    -v mod_ratio_min="$(figure module_ratio_min "$whole")" \
+    -v warm_loop="$(figure read_loop_seconds "$warm")" \
+    -v warm_imp="$(figure import_seconds "$warm")" \
+    -v ent="$(figure import_entities "$warm")" \
+    -v rec="$(figure import_record_bytes "$warm")" \
+    -v large_blocks="$large_blocks" \
+    -v large_imp="$(figure import_median_seconds "$large_whole")" \
+    -v large_ratio="$(figure import_ratio_median "$large_whole")" \
+    -v large_peak="$(figure import_peak_kb "$large_whole")" \
+    -v tp="$(figure toolpath_seconds "$toolpath")" \
+    -v rounds="$rounds" -v warm_rounds="$warm_rounds" '
 BEGIN {
-  printf "program: %d lines (bench/out/program.nc)\n", lines
-  printf "import (line numbers on): %.3f s, %.0f blocks/s, %d entities, %.1f MB of records\n",
-         imp, lines / imp, ent, rec / 1048576
-  printf "peak memory: %.1f MB (%.1f MB at start, %.1f MB added): %.2fx the records (%.2fx with the start)\n",
-         peak / 1024, base / 1024, (peak - base) / 1024, (peak - base) * 1024 / rec, peak * 1024 / rec
-  printf "bare read loop: %.3f s; import / loop: %.2fx (goal: at most 3x)\n", loop, imp / loop
-  printf "first import (it also maps the memory of the drawing): %.3f s, %.2fx the loop\n", first, first / loop
-  printf "gcode-toolpath: %.3f s; gcode-toolpath / import: %.1fx (goal: at least 10x)\n", tp, tp / imp
+  mb = 1048576
+  printf "program: %d blocks, %d lines, %.1f MiB (bench/out/program.nc), line numbers on\n",
+         blocks, lines, bytes / mb
+  printf "whole process, xphost --import FILE -q (what a user meets): %.3f s median, %.3f s min,\n",
+         imp, imp_min
+  printf "  %.0f blocks/s, %d entities, %.1f MiB of records\n", blocks / imp, ent, rec / mb
+  printf "bare loop, bench/bare_loop.c (fopen \"rt\", fgets, toupper): %.3f s median, %.3f s min\n",
+         loop, loop_min
+  printf "whole process / bare loop: %.2fx median of %d interleaved pairs, %.2fx min (goal: at most 2.5x)\n",
+         ratio, rounds, ratio_min
+  printf "peak memory: %.1f MiB, %.2fx the records (goal: at most 1.5x)\n",
+         peak / 1024, peak * 1024 / rec
+  printf "module alone (counting host, C library geometry): %.3f s median; %.2fx the bare loop, %.2fx min\n",
+         mod, mod_ratio, mod_ratio_min
+  printf "warm rounds in one process (import_bench, best of %d, memory kept from the round before):\n",
+         warm_rounds
+  printf "  %.3f s, %.2fx its bare loop in process (%.3f s)\n", warm_imp, warm_imp / warm_loop, warm_loop
+  printf "%d blocks, whole process: %.3f s median (%.2fx the time of %d), peak %.1f MiB (%.2fx);\n",
+         large_blocks, large_imp, large_imp / imp, blocks, large_peak / 1024, large_peak / peak
+  printf "  %.2fx the bare loop, %.0f bytes of peak memory a block\n",
+         large_ratio, large_peak * 1024 / large_blocks
+  printf "gcode-toolpath: %.3f s; gcode-toolpath / whole import process: %.1fx (goal: at least 10x)\n",
+         tp, tp / imp
 }'

@@ -441,7 +441,6 @@ int32_t ImportIsoFile() {
   if (!OpenTextFile(&run.file, isoFileName)) return CmdEnd();
   BeginRun(run);
   while (!run.stopped && ReadTextLine(run.lineBuffer, kPieceSize, &run.file)) {
-    CharUpperA(run.lineBuffer);
     run.lineNo = NextLineNo(run.lineNo);
     ReadBlock(run);
     if (run.moved) FinishBlock(run);

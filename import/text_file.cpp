@@ -1,5 +1,7 @@
 #include "import/text_file.h"
 
+#include "shell/winapi.h"
+
 #if defined(_WIN32)
 
 bool OpenTextFile(TextFile* file, const char* path) {
@@ -8,7 +10,9 @@ bool OpenTextFile(TextFile* file, const char* path) {
 }
 
 char* ReadTextLine(char* out, int size, TextFile* file) {
-  return fgets(out, size, file->file);
+  char* line = fgets(out, size, file->file);
+  if (line) CharUpperA(line);
+  return line;
 }
 
 void CloseTextFile(TextFile* file) { fclose(file->file); }
@@ -64,21 +68,34 @@ int NextChar(TextFile* file) {
   return static_cast<unsigned char>(c);
 }
 
-// Copies the `n` characters at `in` to `out` up to the first LF; returns
-// how many it copied. Sixteen at a time: a line is a few dozen characters,
-// too short for a search and a copy of their own to pay.
+// The character as CharUpperA leaves it: a-z become A-Z.
+char Upper(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return static_cast<char>(u ^ (static_cast<unsigned>(u - 'a') < 26u ? 0x20 : 0));
+}
+
+// Copies the `n` characters at `in` to `out`, upper-cased, up to the first
+// LF; returns how many it copied. Sixteen at a time: a line is a few dozen
+// characters, too short for a search and a copy of their own to pay, and
+// the letters are turned in the same pass.
 size_t CopyBeforeLineFeed(char* out, const char* in, size_t n) {
   constexpr size_t kChunk = sizeof(__m128i);
   static_assert(kChunk == 16, "sixteen characters a chunk");
   const __m128i lineFeed = _mm_set1_epi8('\n');
+  // Signed compares: the bytes from 0x80 up count as below 'a'.
+  const __m128i beforeA = _mm_set1_epi8('a' - 1);
+  const __m128i afterZ = _mm_set1_epi8('z' + 1);
+  const __m128i caseBit = _mm_set1_epi8(0x20);
   size_t i = 0;
   for (; i + kChunk <= n; i += kChunk) {
     __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), chunk);
+    __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(chunk, beforeA), _mm_cmplt_epi8(chunk, afterZ));
+    __m128i upper = _mm_xor_si128(chunk, _mm_and_si128(lower, caseBit));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), upper);
     unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lineFeed)));
     if (found != 0) return i + static_cast<size_t>(__builtin_ctz(found));
   }
-  for (; i < n && in[i] != '\n'; ++i) out[i] = in[i];
+  for (; i < n && in[i] != '\n'; ++i) out[i] = Upper(in[i]);
   return i;
 }
 
@@ -124,7 +141,7 @@ char* ReadTextLine(char* out, int size, TextFile* file) {
     if (count == room) break;
     int c = NextChar(file);
     if (c < 0) break;
-    out[count++] = static_cast<char>(c);
+    out[count++] = Upper(static_cast<char>(c));
     if (c == '\n') break;
   }
   if (count == 0) return nullptr;

@@ -1,8 +1,9 @@
 // Reading an NC program as the Windows C library's text mode ("rt") reads
 // it, on both builds: a carriage return that comes right before a line feed
-// is dropped, and a Ctrl-Z (0x1A) ends the file. Windows uses the C library
-// itself; elsewhere the small reader below does the same, so a program
-// gives the same blocks on every build.
+// is dropped, and a Ctrl-Z (0x1A) ends the file; each line then upper-cased
+// as CharUpperA does it. Windows uses the C library and CharUpperA
+// themselves; elsewhere the small reader below does the same, upper-casing
+// as it copies, so a program gives the same blocks on every build.
 #pragma once
 
 #include <cstddef>
@@ -35,9 +36,11 @@ struct TextFile {
 // (a folder can't either, as on Windows).
 bool OpenTextFile(TextFile* file, const char* path);
 
-// As fgets: reads at most size - 1 characters into `out` and a NUL,
-// stopping after a line feed (which is kept). Null at the end of the file
-// when nothing was read. A NUL byte of the file is passed on as it is.
+// As fgets and then CharUpperA: reads at most size - 1 characters into
+// `out` and a NUL, stopping after a line feed (which is kept), and turns
+// the letters a-z into A-Z, at least up to the first NUL. Null at the end
+// of the file when nothing was read. A NUL byte of the file is passed on
+// as it is.
 char* ReadTextLine(char* out, int size, TextFile* file);
 
 void CloseTextFile(TextFile* file);

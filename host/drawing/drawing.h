@@ -50,6 +50,11 @@ uint32_t AddPoint(float x, float y);
 uint32_t AddText(float x, float y, const std::string& text);
 uint32_t AddPolyline(bool closed, const std::vector<Point>& nodes);
 
+// Room made ahead for about `count` entities more, when a run is known to
+// append many (an import); only a guess, beyond which the drawing grows
+// as it goes. At most an eighth of the address space is set aside so.
+void ExpectEntities(uint64_t count);
+
 // ---- Selection -------------------------------------------------------------
 
 // The objects a scan with mask 0x11000 visits: every entity not erased, or

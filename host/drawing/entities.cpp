@@ -48,6 +48,12 @@ void ResizeTexts(uint32_t firstId, float height) {
   }
 }
 
+void ExpectEntities(uint64_t count) {
+  constexpr uint64_t kMostEntries = SIZE_MAX / sizeof(IndexEntry) / 8;
+  uint64_t entries = DrawingIndex().size() + std::min(count, kMostEntries);
+  ReserveIndex(static_cast<size_t>(std::min(entries, kMostEntries)));
+}
+
 uint32_t AddEntity(const EntityHeader* record) {
   uint32_t length = record->length;
   if (length < kMinRecordLength || length > kMaxStoredRecordLength) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iterator>
 #include <map>
 #include <new>
@@ -28,9 +29,6 @@ constexpr size_t kOwnChunkAbove = kChunkSize / 4;
 constexpr size_t kIdBytes = 4;
 // Records up to this size are copied in line.
 constexpr size_t kSmallRecord = 128;
-// Chunks of a cleared drawing are kept for the next one, as a heap keeps
-// freed memory, up to this many bytes; the rest go back to the system.
-constexpr size_t kSpareBytes = 256u << 20;
 
 // Memory kept back for the end of a session that ran out of it.
 constexpr size_t kReserveBytes = 1u << 20;
@@ -64,15 +62,67 @@ struct Chunk {
   size_t size;
 };
 
-// Chunk memory. On Linux a chunk is mapped with its pages already present,
-// which saves a page fault for every 4 KiB the drawing grows by. Records
-// kept apart come from the sanitizer's heap, which guards their ends.
-char* MapChunk(size_t size) {
-  if (kRecordsApart) return static_cast<char*>(std::malloc(size));
+// Chunk memory. On Linux chunks come two by two from regions of one huge
+// page (2 MiB, on a 2 MiB boundary), which the kernel is asked to back by
+// a huge page and to fill at once: one fault and one clearing a region
+// where pages of 4 KiB take 512 of each, and far less to tear down at
+// exit. Where huge pages are not to be had the same calls fill the region
+// with small pages. A record of a chunk of its own gets a mapping of its
+// own, filled at once. Records kept apart come from the sanitizer's heap,
+// which guards their ends.
 #if defined(__linux__)
+constexpr size_t kHugePage = 2u << 20;
+static_assert(kHugePage % kChunkSize == 0, "a region holds whole chunks");
+
+// The chunks of the last region not handed out yet.
+char* regionRest = nullptr;
+size_t regionRestBytes = 0;
+
+// `size` bytes of pages present, or null.
+char* MapPresent(size_t size) {
   void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE,
                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
   return base == MAP_FAILED ? nullptr : static_cast<char*>(base);
+}
+
+// A region of one huge page on its boundary, filled; null when no address
+// space is left. The mapping is made a huge page larger, and what lies
+// outside the boundaries given back.
+char* MapRegion() {
+  size_t mapped = kHugePage * 2;
+  void* base = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED) return MapPresent(kHugePage);
+  uintptr_t start = reinterpret_cast<uintptr_t>(base);
+  uintptr_t aligned = (start + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+  if (aligned > start) munmap(base, aligned - start);
+  if (aligned + kHugePage < start + mapped) {
+    munmap(reinterpret_cast<void*>(aligned + kHugePage), start + mapped - aligned - kHugePage);
+  }
+  char* region = reinterpret_cast<char*>(aligned);
+#if defined(MADV_HUGEPAGE)
+  madvise(region, kHugePage, MADV_HUGEPAGE);
+#endif
+#if defined(MADV_POPULATE_WRITE)
+  // An older kernel refuses it: the region then fills as it is written.
+  madvise(region, kHugePage, MADV_POPULATE_WRITE);
+#endif
+  return region;
+}
+#endif
+
+char* MapChunk(size_t size) {
+  if (kRecordsApart) return static_cast<char*>(std::malloc(size));
+#if defined(__linux__)
+  if (size != kChunkSize) return MapPresent(size);
+  if (regionRestBytes == 0) {
+    regionRest = MapRegion();
+    if (!regionRest) return nullptr;
+    regionRestBytes = kHugePage;
+  }
+  char* chunk = regionRest;
+  regionRest += kChunkSize;
+  regionRestBytes -= kChunkSize;
+  return chunk;
 #else
   return static_cast<char*>(std::malloc(size));
 #endif
@@ -91,10 +141,25 @@ void UnmapChunk(char* base, size_t size) {
 #endif
 }
 
+// Asks for huge pages under the part of [base, base + bytes) that whole
+// huge pages cover; the rest keeps small ones. Only advice: memory that
+// is never touched stays unbacked either way.
+void AdviseHugePages(void* base, size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (kRecordsApart) return;
+  uintptr_t start = reinterpret_cast<uintptr_t>(base);
+  uintptr_t first = (start + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+  uintptr_t last = (start + bytes) & ~uintptr_t(kHugePage - 1);
+  if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)base;
+  (void)bytes;
+#endif
+}
+
 struct Store {
   ~Store() {
     for (auto& chunk : chunks) UnmapChunk(chunk.second.base, chunk.second.size);
-    for (char* base : spare) UnmapChunk(base, kChunkSize);
     std::free(reserve);
   }
   std::vector<IndexEntry> index;
@@ -103,7 +168,6 @@ struct Store {
   char* bump = nullptr;               // free space of the current chunk
   size_t bumpLeft = 0;
   uint32_t nextId = 1;
-  std::vector<char*> spare;  // whole chunks of cleared drawings
   uint32_t storedKinds[256] = {};  // records stored since the clear, by kind
   void* reserve = std::malloc(kReserveBytes);  // null once given back
   uint32_t stepFirstId = 1;  // the first id appended since the last undo mark
@@ -141,14 +205,7 @@ DrawingState drawing;
 size_t LayerSlot(int16_t layer) { return static_cast<uint16_t>(layer); }
 
 char* NewChunk(size_t size) {
-  std::vector<char*>& spare = store.spare;
-  char* base = nullptr;
-  if (size == kChunkSize && !spare.empty()) {
-    base = spare.back();
-    spare.pop_back();
-  } else {
-    base = MapChunk(size);
-  }
+  char* base = MapChunk(size);
   if (!base) throw std::bad_alloc();
   try {
     store.chunks[reinterpret_cast<uintptr_t>(base)] = Chunk{base, size};
@@ -351,6 +408,17 @@ uint32_t ReadableLength(const EntityHeader* record) {
   return entry ? std::min(record->length, entry->Capacity()) : record->length;
 }
 
+void ReserveIndex(size_t entries) {
+  std::vector<IndexEntry>& index = store.index;
+  if (entries <= index.capacity()) return;
+  try {
+    index.reserve(entries);
+  } catch (const std::exception&) {
+    return;  // no room for it all: the index grows as it goes
+  }
+  AdviseHugePages(index.data(), index.capacity() * sizeof(IndexEntry));
+}
+
 void PushUndoStep() {
   store.stepFirstId = store.nextId;
   try {
@@ -368,15 +436,7 @@ bool PopUndoStep() {
 }
 
 void ClearStore() {
-  for (auto& chunk : store.chunks) {
-    bool keep = !kRecordsApart && chunk.second.size == kChunkSize &&
-                (store.spare.size() + 1) * kChunkSize <= kSpareBytes;
-    if (keep) {
-      store.spare.push_back(chunk.second.base);
-    } else {
-      UnmapChunk(chunk.second.base, chunk.second.size);
-    }
-  }
+  for (auto& chunk : store.chunks) UnmapChunk(chunk.second.base, chunk.second.size);
   store.chunks.clear();
   store.index.clear();
   store.undoSteps.clear();

@@ -90,12 +90,18 @@ size_t PositionAtOrAfter(uint32_t id, size_t hint);
 // allocation when the drawing holds it.
 uint32_t ReadableLength(const EntityHeader* record);
 
+// Room in the index for `entries` entries in all, made ahead so that it
+// need not grow by copies as they come (its pages are still only taken as
+// they are filled). Nothing happens when it has that room, or when the
+// room can't be had.
+void ReserveIndex(size_t entries);
+
 // Undo steps: copies of the index.
 void PushUndoStep();
 bool PopUndoStep();
 
-// Forgets every record and step; ids count from 1 again. The chunks are
-// kept for the next drawing, as a heap keeps freed memory.
+// Forgets every record and step; ids count from 1 again. The chunks go
+// back to the system.
 void ClearStore();
 
 // The bytes of a stored entry's record that may be read.

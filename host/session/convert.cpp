@@ -33,6 +33,9 @@ namespace {
 
 // The most characters of a path the import takes, besides its NUL.
 constexpr size_t kImportPathChars = kOpenFilePathBytes - 1;
+// The import makes about one entity for so many bytes of a program: a
+// move and its line number for a block of some 30 characters.
+constexpr uint64_t kProgramBytesPerEntity = 16;
 // Line numbers shown of the bad lines and of each warning.
 constexpr size_t kLinesShown = 5;
 constexpr char kCtrlZ = 0x1A;
@@ -76,7 +79,7 @@ bool ReadBytes(const std::string& path, size_t limit, std::string* bytes, std::s
 // ---- Before the run -----------------------------------------------------------
 
 // The program can be opened and read as the import will read it.
-bool CheckProgram(const std::string& path, bool* regular, std::string* why) {
+bool CheckProgram(const std::string& path, bool* regular, uint64_t* bytes, std::string* why) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0) {
     *why = "cannot open " + path + ": " + Reason(errno);
@@ -98,6 +101,7 @@ bool CheckProgram(const std::string& path, bool* regular, std::string* why) {
     return false;
   }
   *regular = S_ISREG(info.st_mode);
+  *bytes = *regular ? static_cast<uint64_t>(info.st_size) : 0;
   return true;
 }
 
@@ -359,7 +363,8 @@ int RunConverter(const CommandLine& line) {
   auto started = std::chrono::steady_clock::now();
   std::string why;
   bool regular = false;
-  if (!CheckProgram(line.import, &regular, &why)) {
+  uint64_t programBytes = 0;
+  if (!CheckProgram(line.import, &regular, &programBytes, &why)) {
     Say2(why);
     return kExitFailed;
   }
@@ -388,6 +393,7 @@ int RunConverter(const CommandLine& line) {
   HideTranscript(!line.transcript);
   if (!HostAttach()) return Failed(LastSessionError());
   if (line.setTextHeight) SetTextHeight(line.textHeight);
+  ExpectEntities(programBytes / kProgramBytesPerEntity);
   std::string said;
   CaptureTranscript(&said);
   int status = RunSessionText("--import", ImportSessionText(line));

@@ -74,17 +74,24 @@ std::vector<std::string> Scan(uint32_t mask, Visits visits = Visits()) {
 
 using Ids = std::vector<std::string>;
 
+// Without room made ahead, with room for fewer records than come or for
+// more, and again in a drawing cleared after such room was made.
 TEST_F(HostDrawing, StoredRecordsStayWhereTheyAre) {
-  std::vector<EntityHeader*> stored;
-  for (int i = 0; i < 100000; ++i) stored.push_back(Append(float(i)));
-  for (int i = 0; i < 100000; i += 997) {
-    const LineEntity* line = reinterpret_cast<const LineEntity*>(stored[i]);
-    ASSERT_EQ(line->start.x, float(i));
-    ASSERT_EQ(DescribeEntity(stored[i]).substr(0, 1 + std::to_string(i + 1).size() + 1),
-              "#" + std::to_string(i + 1) + " ");
+  for (uint64_t expected : {0u, 20000u, 20000u, 1000000u}) {
+    ResetDrawing();
+    ExpectEntities(expected);
+    std::vector<EntityHeader*> stored;
+    for (int i = 0; i < 100000; ++i) stored.push_back(Append(float(i)));
+    for (int i = 0; i < 100000; i += 997) {
+      const LineEntity* line = reinterpret_cast<const LineEntity*>(stored[i]);
+      ASSERT_EQ(line->start.x, float(i)) << expected;
+      ASSERT_EQ(DescribeEntity(stored[i]).substr(0, 1 + std::to_string(i + 1).size() + 1),
+                "#" + std::to_string(i + 1) + " ")
+          << expected;
+    }
+    EXPECT_EQ(LiveEntityCount(), 100000u);
+    EXPECT_EQ(LiveRecordBytes(), 100000u * 44);
   }
-  EXPECT_EQ(LiveEntityCount(), 100000u);
-  EXPECT_EQ(LiveRecordBytes(), 100000u * 44);
   // A copy in the module's own memory is not the stored record.
   LineEntity own = LineRecord(1, 2, 3, 4);
   EXPECT_EQ(DescribeEntity(&own.head), "#- line color 0 layer 0 style 0 from 1 2 to 3 4");

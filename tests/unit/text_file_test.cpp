@@ -1,8 +1,9 @@
 // The program reader against a model of the Windows C library's text mode
-// with fgets: a CR right before a LF is dropped, a Ctrl-Z ends the file,
-// and a line comes in pieces of at most 249 characters, each ending after
-// its LF. Files are larger than the reader's buffer, so that CRs, LFs and
-// Ctrl-Zs also fall on its seams.
+// with fgets and CharUpperA: a CR right before a LF is dropped, a Ctrl-Z
+// ends the file, a line comes in pieces of at most 249 characters, each
+// ending after its LF, and its letters a-z come upper-cased, every other
+// byte as it was. Files are larger than the reader's buffer, so that CRs,
+// LFs and Ctrl-Zs also fall on its seams.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,7 +20,8 @@ std::vector<std::string> ModelPieces(const std::string& bytes) {
   for (size_t i = 0; i < bytes.size(); ++i) {
     if (bytes[i] == 0x1A) break;
     if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-    text += bytes[i];
+    bool lower = bytes[i] >= 'a' && bytes[i] <= 'z';
+    text += lower ? static_cast<char>(bytes[i] - 'a' + 'A') : bytes[i];
   }
   std::vector<std::string> pieces;
   std::string piece;
@@ -55,11 +57,12 @@ TEST(TextFile, ReadsAsTextModeDoes) {
     std::string bytes;
     for (size_t i = 0; i < size; ++i) {
       uint32_t pick = random() % 100;
-      char c = "G1 X2.5\r\nY"[random() % 10];
+      char c = "G1 x2.5\r\ny"[random() % 10];
       if (pick < 3) c = '\r';
       if (pick >= 3 && pick < 5) c = '\n';
+      if (pick == 5) c = "\x7b\x60\xe4\xfa"[random() % 4];  // beside a-z, above 0x7F
       if (ctrlZ && random() % ctrlZ == 0) c = 0x1A;
-      if (n % 5 == 1 && random() % 400 == 0) bytes += std::string(300, 'X');
+      if (n % 5 == 1 && random() % 400 == 0) bytes += std::string(300, 'x');
       bytes += c;
     }
     FILE* out = fopen(path.c_str(), "wb");

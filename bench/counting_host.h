@@ -1,0 +1,25 @@
+// A minimal host for the module alone: every service of shell/host.h again,
+// as little as a host can do. Appends are counted by kind and copied to
+// one scratch buffer, not stored; the geometry is the C library's; the
+// file dialog answers with one path, every question yes; the services an
+// import never calls are stubs that do nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/command_block.h"
+
+struct HostCounts {
+  uint64_t appends = 0;
+  uint64_t lines = 0, arcs = 0, circles = 0, texts = 0, points = 0, others = 0;
+  uint64_t questions = 0, warnings = 0;
+};
+
+// What the module has appended and asked since the process started.
+const HostCounts& Counts();
+
+// The registration the module made when attached, or null.
+const CommandBlock* RegisteredBlock();
+
+// The path the file dialog answers with (at most 255 characters).
+void SetFileAnswer(const char* path);
