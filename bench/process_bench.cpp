@@ -1,6 +1,8 @@
 // Whole processes timed from start to exit, as a user meets them: each
-// round runs every command once, in an order that turns from round to
-// round, so that each meets the machine in the state the others do. The
+// round runs every command once, in an order drawn anew for each round, so
+// that each meets the machine in the state the others do (a process finds
+// the memory its predecessor gave back, which depends on which one ran
+// before it). The
 // first command is the floor the others are measured against: for each
 // other command the ratio of its time to the floor's in the same round,
 // the median over the rounds, and beside it the ratio of the two fastest
@@ -24,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -100,10 +103,13 @@ int main(int argc, char** argv) {
   }
 
   size_t n = commands.size();
+  std::vector<size_t> order(n);
+  for (size_t k = 0; k < n; ++k) order[k] = k;
+  std::mt19937 random(6983);
   for (int round = -1; round < rounds; ++round) {
-    size_t first = round < 0 ? 0 : static_cast<size_t>(round) % n;
-    for (size_t k = 0; k < n; ++k) {
-      Command& command = commands[(first + k) % n];
+    if (round >= 0) std::shuffle(order.begin(), order.end(), random);
+    for (size_t k : order) {
+      Command& command = commands[k];
       double seconds = RunOnce(command);
       if (seconds < 0) {
         fprintf(stderr, "process_bench: %s failed\n", command.argv[0]);
