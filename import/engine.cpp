@@ -112,11 +112,27 @@ bool AnyRuleInUse() {
          importOptions.dotCodes[1][0] != '\0';
 }
 
+// The line-number text as every block's is, but for its position and its
+// number.
+void PrepareLineNumberText() {
+  GetCStuff(&textRecord.head);
+  textRecord.head.kind = kKindText;
+  textRecord.textSetting1 = 0;
+  textRecord.textSetting2 = 0.0f;
+  textRecord.textSetting3 = kNumberTextHeight;
+  textRecord.textSetting4 = 0.0f;
+  textRecord.textSetting5 = kTextSetting5;
+  textRecord.textSetting6 = 0;
+  textRecord.textSetting7 = 0;
+  textRecord.justification = kJustifyBaseline;
+}
+
 void BeginRun(ImportRun& run) {
   ClearRuleMatches();
   GetCStuff(&lineTemplate.head);
   GetCStuff(&arcTemplate.head);
   GetCStuff(&dotTemplate.head);
+  if (importOptions.flags & kFlagLineNumbers) PrepareLineNumberText();
   run.defaultColor = lineTemplate.head.color;
   run.rulesInUse = AnyRuleInUse();
   lineTemplate.start = Point{0.0f, 0.0f};
@@ -273,7 +289,7 @@ const char* ActOnWord(ImportRun& run, const char* cursor, WordNumber& number) {
 // line feed, the end of the piece or a stop.
 void ReadBlock(ImportRun& run) {
   const char* cursor = run.lineBuffer;
-  while (*cursor != '\n' && *cursor != '\0' && !run.stopped) {
+  for (;;) {
     char letter = *cursor;
     // The blanks between words, taken here rather than through the table
     // when no rule is there to see them.
@@ -281,11 +297,15 @@ void ReadBlock(ImportRun& run) {
       ++cursor;
       continue;
     }
+    if (letter == '\n' || letter == '\0') return;
     WordNumber number;
     cursor = ActOnWord(run, cursor, number);
-    if (!run.rulesInUse) continue;
-    MatchWordRules(letter, number);
-    DropDots(letter, number);
+    if (run.rulesInUse) {
+      MatchWordRules(letter, number);
+      DropDots(letter, number);
+    }
+    // Only a word can stop the run.
+    if (run.stopped) return;
   }
 }
 
@@ -365,19 +385,10 @@ void AppendArc(ImportRun& run) {
 }
 
 // The block's line number, where its move ended (or at the current point
-// when it drew nothing). The colour rules don't apply to it.
+// when it drew nothing), in the text PrepareLineNumberText made at the
+// start of the run. The colour rules don't apply to it.
 void AppendLineNumber(const ImportRun& run) {
-  GetCStuff(&textRecord.head);
-  textRecord.head.kind = kKindText;
   textRecord.position = lineTemplate.start;
-  textRecord.textSetting1 = 0;
-  textRecord.textSetting2 = 0.0f;
-  textRecord.textSetting3 = kNumberTextHeight;
-  textRecord.textSetting4 = 0.0f;
-  textRecord.textSetting5 = kTextSetting5;
-  textRecord.textSetting6 = 0;
-  textRecord.textSetting7 = 0;
-  textRecord.justification = kJustifyBaseline;
   // At most 11 characters: far within the text buffer.
   static_assert(kInt32Chars < kTextCapacity, "a line number fits");
   int chars = wsprintfA(textRecord.text, kLineNumberFormat, run.lineNo);
@@ -388,7 +399,7 @@ void AppendLineNumber(const ImportRun& run) {
 }
 
 void FinishBlock(ImportRun& run) {
-  uint8_t color = ChooseBlockColor(run.defaultColor);
+  uint8_t color = run.rulesInUse ? ChooseBlockColor(run.defaultColor) : run.defaultColor;
   lineTemplate.head.color = color;
   arcTemplate.head.color = color;
   run.moved = false;

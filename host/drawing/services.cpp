@@ -22,12 +22,15 @@ IndexEntry& StoredEntry(const EntityHeader* record, const char* service) {
   return *entry;
 }
 
+[[noreturn]] void RefuseLength(uint32_t length, const char* service) {
+  SessionError(std::string(service) + " of a record of length " + std::to_string(length) +
+               " (" + std::to_string(kMinRecordLength) + " to " +
+               std::to_string(kMaxStoredRecordLength) + " allowed)");
+}
+
+// Every append checks the length: the refusal is kept out of the way.
 void CheckLength(uint32_t length, const char* service) {
-  if (length < kMinRecordLength || length > kMaxStoredRecordLength) {
-    SessionError(std::string(service) + " of a record of length " + std::to_string(length) +
-                 " (" + std::to_string(kMinRecordLength) + " to " +
-                 std::to_string(kMaxStoredRecordLength) + " allowed)");
-  }
+  if (length < kMinRecordLength || length > kMaxStoredRecordLength) RefuseLength(length, service);
 }
 
 bool Visits(const IndexEntry& entry, uint32_t mask) {

@@ -12,33 +12,35 @@ constexpr size_t kWsprintfLimit = 1024;
 
 
 // The import formats a line number for every block: "%d" alone is written
-// directly, two digits at a time, as vsnprintf would write it.
+// directly, two digits at a time from its end, as vsnprintf would write it.
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
+constexpr uint32_t kPowersOfTen[] = {1,      10,      100,      1000,      10000,
+                                     100000, 1000000, 10000000, 100000000, 1000000000};
+constexpr int kMostDigits = sizeof kPowersOfTen / sizeof kPowersOfTen[0];
 
 int FormatDecimal(char* out, int value) {
-  char digits[12];
-  char* first = digits + sizeof digits;
   uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value)
                                  : static_cast<uint32_t>(value);
+  int digits = 1;
+  while (digits < kMostDigits && magnitude >= kPowersOfTen[digits]) ++digits;
+  int length = (value < 0 ? 1 : 0) + digits;
+  if (value < 0) out[0] = '-';
+  char* at = out + length;
+  *at = '\0';
   while (magnitude >= 100) {
     uint32_t pair = magnitude % 100;
     magnitude /= 100;
-    first -= 2;
-    memcpy(first, kDigitPairs + 2 * pair, 2);
+    at -= 2;
+    memcpy(at, kDigitPairs + 2 * pair, 2);
   }
   if (magnitude >= 10) {
-    first -= 2;
-    memcpy(first, kDigitPairs + 2 * magnitude, 2);
+    memcpy(at - 2, kDigitPairs + 2 * magnitude, 2);
   } else {
-    *--first = static_cast<char>('0' + magnitude);
+    at[-1] = static_cast<char>('0' + magnitude);
   }
-  int length = 0;
-  if (value < 0) out[length++] = '-';
-  while (first < digits + sizeof digits) out[length++] = *first++;
-  out[length] = '\0';
   return length;
 }
 
