@@ -52,7 +52,7 @@ uint32_t AddPolyline(bool closed, const std::vector<Point>& nodes);
 
 // Room made ahead for about `count` entities more, when a run is known to
 // append many (an import); only a guess, beyond which the drawing grows
-// as it goes. At most an eighth of the address space is set aside so.
+// as it goes. At most a quarter of the address space is set aside so.
 void ExpectEntities(uint64_t count);
 
 // ---- Selection -------------------------------------------------------------

@@ -49,7 +49,7 @@ void ResizeTexts(uint32_t firstId, float height) {
 }
 
 void ExpectEntities(uint64_t count) {
-  constexpr uint64_t kMostEntries = SIZE_MAX / sizeof(IndexEntry) / 8;
+  constexpr uint64_t kMostEntries = SIZE_MAX / sizeof(IndexEntry) / 4;
   uint64_t entries = DrawingIndex().size() + std::min(count, kMostEntries);
   ReserveIndex(static_cast<size_t>(std::min(entries, kMostEntries)));
 }

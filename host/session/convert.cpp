@@ -34,8 +34,10 @@ namespace {
 // The most characters of a path the import takes, besides its NUL.
 constexpr size_t kImportPathChars = kOpenFilePathBytes - 1;
 // The import makes about one entity for so many bytes of a program: a
-// move and its line number for a block of some 30 characters.
-constexpr uint64_t kProgramBytesPerEntity = 16;
+// move and its line number for a block of some 30 characters. A guess too
+// small costs a copy of the index as it grows; one too large, address
+// space that the largest programs need for their records.
+constexpr uint64_t kProgramBytesPerEntity = 17;
 // Line numbers shown of the bad lines and of each warning.
 constexpr size_t kLinesShown = 5;
 constexpr char kCtrlZ = 0x1A;
