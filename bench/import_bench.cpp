@@ -5,9 +5,9 @@
 // both meet the machine in the same state; prints the best time of each
 // over the rounds, and the drawing the import made: its entities by kind
 // and the bytes of their records. Every import after the first finds the
-// memory of the drawing before it kept by the process, which a user's
-// import, the first of its process, never does: bench/process_bench times
-// that one.
+// process started, its code warm and the index's room kept from the
+// drawing before, which a user's import, the first of its process, never
+// does: bench/process_bench times that one.
 //
 //   import_bench FILE.nc [ROUNDS]
 #include <chrono>

@@ -6,8 +6,8 @@
 #     bench/bare_loop.c as a process of its own (bench/process_bench);
 #   - in the same rounds, the module alone against the counting host
 #     (bench/module_bench), whose appends must equal the stand-in's;
-#   - the warm rounds in one process (bench/import_bench), which reuse the
-#     memory of the round before;
+#   - the warm rounds in one process (bench/import_bench), each after the
+#     one before in the same process;
 #   - the whole process again on 4,000,000 blocks, to show the cost linear;
 #   - npm's gcode-toolpath on the same file (the version
 #     bench/package-lock.json pins, installed here with npm ci, into
@@ -108,6 +108,7 @@ awk -v blocks="$blocks" -v bytes="$(stat -c %s "$program")" \
     -v rec="$(figure import_record_bytes "$warm")" \
     -v large_blocks="$large_blocks" \
     -v large_imp="$(figure import_median_seconds "$large_whole")" \
+    -v large_imp_min="$(figure import_min_seconds "$large_whole")" \
     -v large_ratio="$(figure import_ratio_median "$large_whole")" \
     -v large_peak="$(figure import_peak_kb "$large_whole")" \
     -v tp="$(figure toolpath_seconds "$toolpath")" \
@@ -125,15 +126,18 @@ BEGIN {
          ratio, rounds, ratio_min
   printf "peak memory: %.1f MiB, %.2fx the records (goal: at most 1.5x)\n",
          peak / 1024, peak * 1024 / rec
-  printf "module alone (counting host, C library geometry): %.3f s median; %.2fx the bare loop, %.2fx min\n",
+  printf "module alone (counting host, C library geometry): %.3f s median; %.2fx the bare loop, %.2fx min;\n",
          mod, mod_ratio, mod_ratio_min
-  printf "warm rounds in one process (import_bench, best of %d, memory kept from the round before):\n",
+  printf "  the same %d appends, kind by kind, as through the stand-in\n", ent
+  printf "warm rounds in one process (import_bench, best of %d, each after the one before):\n",
          warm_rounds
   printf "  %.3f s, %.2fx its bare loop in process (%.3f s)\n", warm_imp, warm_imp / warm_loop, warm_loop
-  printf "%d blocks, whole process: %.3f s median (%.2fx the time of %d), peak %.1f MiB (%.2fx);\n",
-         large_blocks, large_imp, large_imp / imp, blocks, large_peak / 1024, large_peak / peak
-  printf "  %.2fx the bare loop, %.0f bytes of peak memory a block\n",
-         large_ratio, large_peak * 1024 / large_blocks
+  printf "%d blocks, whole process: %.3f s median, %.3f s min (%.2fx the min of %d), peak %.1f MiB (%.2fx);\n",
+         large_blocks, large_imp, large_imp_min, large_imp_min / imp_min, blocks, large_peak / 1024,
+         large_peak / peak
+  per_block = large_peak * 1024 / large_blocks
+  printf "  %.2fx the bare loop (%.2fx at %d); %.0f bytes of peak memory a block: 4 GiB hold about %.1f million blocks\n",
+         large_ratio, ratio, blocks, per_block, 4 * 1024 * mb / per_block / 1e6
   printf "gcode-toolpath: %.3f s; gcode-toolpath / whole import process: %.1fx (goal: at least 10x)\n",
          tp, tp / imp
 }'
