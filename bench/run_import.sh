@@ -84,7 +84,7 @@ if [ "$kinds" != "$module_kinds" ]; then
 fi
 
 # Fewer rounds on the large program: each takes four times as long.
-large_whole=$("$bin/process_bench" 5 \
+large_whole=$("$bin/process_bench" 9 \
   -- loop "$bin/bare_loop" "$large" \
   -- import "$bin/xphost" --import "$large" -q)
 
