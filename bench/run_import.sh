@@ -23,7 +23,7 @@ program=$out/program.nc
 large=$out/program_large.nc
 blocks=${IMPORT_BENCH_BLOCKS:-1000000}
 large_blocks=${IMPORT_BENCH_LARGE_BLOCKS:-4000000}
-rounds=${IMPORT_BENCH_ROUNDS:-21}
+rounds=${IMPORT_BENCH_ROUNDS:-31}
 warm_rounds=${IMPORT_BENCH_WARM_ROUNDS:-10}
 mkdir -p "$out"
 
