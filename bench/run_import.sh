@@ -117,27 +117,29 @@ BEGIN {
   mb = 1048576
   printf "program: %d blocks, %d lines, %.1f MiB (bench/out/program.nc), line numbers on\n",
          blocks, lines, bytes / mb
-  printf "whole process, xphost --import FILE -q (what a user meets): %.3f s median, %.3f s min,\n",
-         imp, imp_min
+  printf "whole process, xphost --import FILE -q (what a user meets): %.3f s median, " \
+         "%.3f s min,\n", imp, imp_min
   printf "  %.0f blocks/s, %d entities, %.1f MiB of records\n", blocks / imp, ent, rec / mb
-  printf "bare loop, bench/bare_loop.c (fopen \"rt\", fgets, toupper): %.3f s median, %.3f s min\n",
-         loop, loop_min
-  printf "whole process / bare loop: %.2fx median of %d interleaved pairs, %.2fx min (goal: at most 2.5x)\n",
-         ratio, rounds, ratio_min
+  printf "bare loop, bench/bare_loop.c (fopen \"rt\", fgets, toupper): %.3f s median, " \
+         "%.3f s min\n", loop, loop_min
+  printf "whole process / bare loop: %.2fx median of %d interleaved pairs, %.2fx min " \
+         "(goal: at most 2.5x)\n", ratio, rounds, ratio_min
   printf "peak memory: %.1f MiB, %.2fx the records (goal: at most 1.5x)\n",
          peak / 1024, peak * 1024 / rec
-  printf "module alone (counting host, C library geometry): %.3f s median; %.2fx the bare loop, %.2fx min;\n",
-         mod, mod_ratio, mod_ratio_min
+  printf "module alone (counting host, C library geometry): %.3f s median; %.2fx the bare " \
+         "loop, %.2fx min;\n", mod, mod_ratio, mod_ratio_min
   printf "  the same %d appends, kind by kind, as through the stand-in\n", ent
   printf "warm rounds in one process (import_bench, best of %d, each after the one before):\n",
          warm_rounds
-  printf "  %.3f s, %.2fx its bare loop in process (%.3f s)\n", warm_imp, warm_imp / warm_loop, warm_loop
-  printf "%d blocks, whole process: %.3f s median, %.3f s min (%.2fx the min of %d), peak %.1f MiB (%.2fx);\n",
-         large_blocks, large_imp, large_imp_min, large_imp_min / imp_min, blocks, large_peak / 1024,
-         large_peak / peak
+  printf "  %.3f s, %.2fx its bare loop in process (%.3f s)\n", warm_imp, warm_imp / warm_loop,
+         warm_loop
+  printf "%d blocks, whole process: %.3f s median, %.3f s min (%.2fx the min of %d), " \
+         "peak %.1f MiB (%.2fx);\n", large_blocks, large_imp, large_imp_min,
+         large_imp_min / imp_min, blocks, large_peak / 1024, large_peak / peak
   per_block = large_peak * 1024 / large_blocks
-  printf "  %.2fx the bare loop (%.2fx at %d); %.0f bytes of peak memory a block: 4 GiB hold about %.1f million blocks\n",
-         large_ratio, ratio, blocks, per_block, 4 * 1024 * mb / per_block / 1e6
-  printf "gcode-toolpath: %.3f s; gcode-toolpath / whole import process: %.1fx (goal: at least 10x)\n",
-         tp, tp / imp
+  printf "  %.2fx the bare loop (%.2fx at %d); %.0f bytes of peak memory a block: " \
+         "4 GiB hold about %.1f million blocks\n", large_ratio, ratio, blocks, per_block,
+         4 * 1024 * mb / per_block / 1e6
+  printf "gcode-toolpath: %.3f s; gcode-toolpath / whole import process: %.1fx " \
+         "(goal: at least 10x)\n", tp, tp / imp
 }'
