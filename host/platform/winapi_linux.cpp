@@ -19,13 +19,15 @@ constexpr char kDigitPairs[] =
     "8081828384858687888990919293949596979899";
 constexpr uint32_t kPowersOfTen[] = {1,      10,      100,      1000,      10000,
                                      100000, 1000000, 10000000, 100000000, 1000000000};
-constexpr int kMostDigits = sizeof kPowersOfTen / sizeof kPowersOfTen[0];
 
 int FormatDecimal(char* out, int value) {
   uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value)
                                  : static_cast<uint32_t>(value);
-  int digits = 1;
-  while (digits < kMostDigits && magnitude >= kPowersOfTen[digits]) ++digits;
+  // The digits from the bits: 1233 / 4096 is just above log10(2), so the
+  // guess is the count or one more, which the power of ten tells.
+  int bits = 32 - __builtin_clz(magnitude | 1);
+  int guess = (bits * 1233) >> 12;
+  int digits = guess + 1 - ((magnitude | 1) < kPowersOfTen[guess] ? 1 : 0);
   int length = (value < 0 ? 1 : 0) + digits;
   if (value < 0) out[0] = '-';
   char* at = out + length;

@@ -20,6 +20,16 @@ TEST(HostWinapi, WsprintfWritesIntegersAsTheCLibraryDoes) {
     EXPECT_STREQ(ours, theirs);
     EXPECT_EQ(length, static_cast<int>(strlen(theirs)));
   }
+  // Each side of every power of ten, where the count of digits changes.
+  for (long long power = 10; power <= INT_MAX; power *= 10) {
+    for (long long value : {power - 1, power, -(power - 1), -power}) {
+      char ours[16], theirs[16];
+      int length = wsprintfA(ours, "%d", static_cast<int>(value));
+      snprintf(theirs, sizeof theirs, "%d", static_cast<int>(value));
+      EXPECT_STREQ(ours, theirs);
+      EXPECT_EQ(length, static_cast<int>(strlen(theirs)));
+    }
+  }
   for (long long value = 1; value <= INT_MAX; value = value * 7 + 3) {
     for (int sign : {1, -1}) {
       char ours[16], theirs[16];
