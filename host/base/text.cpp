@@ -113,6 +113,11 @@ bool EndsWithNoCase(const std::string& text, const char* ending) {
   return text.size() >= n && SameNoCase(text.substr(text.size() - n), ending);
 }
 
+std::string BaseName(const std::string& path) {
+  size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string Trimmed(const std::string& text, const char* blanks) {
   size_t first = text.find_first_not_of(blanks);
   if (first == std::string::npos) return std::string();

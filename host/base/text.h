@@ -41,6 +41,9 @@ bool SameNoCase(const std::string& a, const std::string& b);
 bool StartsWithNoCase(const std::string& text, const char* prefix);
 bool EndsWithNoCase(const std::string& text, const char* ending);
 
+// The last part of a path, after its last slash or backslash.
+std::string BaseName(const std::string& path);
+
 // The text without the characters of `blanks` at either end.
 std::string Trimmed(const std::string& text, const char* blanks = " \t");
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "host/base/numbers.h"
+#include "host/base/text.h"
 #include "host/drawing/drawing.h"
 #include "host/drawing/store.h"
 
@@ -54,11 +55,6 @@ std::string Counts() {
   add(polylines, polylines == 1 ? "polyline" : "polylines");
   std::string total = std::to_string(all) + (all == 1 ? " entity" : " entities");
   return kinds.empty() ? total : total + ": " + kinds;
-}
-
-std::string BaseName(const std::string& path) {
-  size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace

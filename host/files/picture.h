@@ -19,6 +19,11 @@ struct PictureOptions {
 // What the next pictures are drawn with (--plain, --size, the program's name).
 void SetPictureOptions(const PictureOptions& options);
 
+// Both pictures leave out what lies this many pixels or more beyond them:
+// cairo holds device coordinates in 24.8 fixed point, within 2^23 pixels of
+// the origin, and the SVG leaves out what the PNG must.
+constexpr double kMaxPicturePixels = 1 << 22;
+
 struct PictureFrame {
   // The part of the plane shown, in drawing units: its top left corner and
   // size, y growing upwards.

@@ -28,10 +28,9 @@ constexpr double kLineWidth = 1.0;
 constexpr double kPointRadius = 1.5;
 constexpr double kSmallestText = 0.5;  // pixels; smaller texts are not drawn
 constexpr int kArcExtentSteps = 64;
-// cairo holds device coordinates in 24.8 fixed point, within 2^23 pixels of
-// the origin. Every entity with finite extents fits the picture, as they set
-// the view: only one whose extents overflowed comes near this.
-constexpr double kMaxPixels = 1 << 22;
+// Every entity with finite extents fits the picture, as they set the view:
+// only one whose extents overflowed comes near kMaxPicturePixels.
+constexpr double kMaxPixels = kMaxPicturePixels;
 // An arc of a larger radius in pixels is drawn through samples along it:
 // cairo would cut it into more pieces than it can trace in good time.
 constexpr double kLargestArcPixels = 1e5;

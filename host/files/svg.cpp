@@ -87,9 +87,7 @@ std::string XmlEscaped(const std::string& text) {
 
 bool Finite(double a) { return std::isfinite(a); }
 
-// A picture leaves out what lies this many pixels or more beyond it, as
-// the PNG must.
-constexpr double kMaxPixels = 1 << 22;
+constexpr double kMaxPixels = kMaxPicturePixels;
 
 // The element of one entity; false for one that can't be drawn: a number
 // that is none or infinite, or a point far beyond the picture.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/base/text.h"
 #include "host/base/transcript.h"
 #include "host/files/files.h"
 #include "host/files/picture.h"
@@ -38,11 +39,6 @@ bool ReadSession(const std::string& name, Session* session) {
 void Failure(const std::string& message) {
   fprintf(stderr, "xphost: %s\n", message.c_str());
   Say("error: " + message);
-}
-
-std::string BaseName(const std::string& path) {
-  size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 bool LoadRegistry(const CommandLine& line) {
