@@ -30,7 +30,12 @@ setup:
 	@bash tools/setup.sh
 	@mkdir -p $(dir $(SETUP_STAMP)) && touch $(SETUP_STAMP)
 
-$(SETUP_STAMP): tools/setup.sh $(if $(wildcard $(XP_DXFLIB_SOURCE)/src/dl_dxf.cpp),,FORCE)
+# The setup leaves a tiny i386 program; where it no longer runs (a kernel
+# without IA-32 emulation, rebooted since qemu-i386 was registered for it),
+# the setup runs again.
+I386_RUNS := $(shell build/.i386-probe 2>/dev/null && echo yes)
+
+$(SETUP_STAMP): tools/setup.sh $(if $(wildcard $(XP_DXFLIB_SOURCE)/src/dl_dxf.cpp),,FORCE) $(if $(I386_RUNS),,FORCE)
 	@bash tools/setup.sh
 	@mkdir -p $(@D) && touch $@
 
@@ -61,10 +66,19 @@ wine: build
 bench: build-linux $(BENCH_STAMP)
 	@bash bench/run.sh
 
+# Where i386 programs run through qemu-i386 (tools/setup.sh), LeakSanitizer
+# can't work: the cases run without it, and say so.
+I386_EMULATED = grep -qsx enabled /proc/sys/fs/binfmt_misc/xp-qemu-i386
+
 asan: $(SETUP_STAMP)
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
-	@ctest --preset asan -j $(JOBS)
+	@if $(I386_EMULATED); then \
+	  echo "make asan: i386 programs run through qemu-i386 here, which LeakSanitizer can't stop: no leak check"; \
+	  ctest --preset asan-emulated -j $(JOBS); \
+	else \
+	  ctest --preset asan -j $(JOBS); \
+	fi
 
 fuzz: $(SETUP_STAMP)
 	@cmake --preset fuzz >/dev/null

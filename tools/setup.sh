@@ -2,8 +2,9 @@
 # Installs, on a Debian machine and as root, everything the build and the
 # tests need: the i386 multiarch with its libraries, g++-multilib, the
 # mingw-w64 cross compiler and wine; and fetches dxflib's source, which the
-# Windows runner compiles for its DXF drawings. Quick when everything is
-# already there.
+# Windows runner compiles for its DXF drawings. On a kernel that runs no
+# 32-bit x86 code it has i386 programs run through qemu's user-mode
+# emulation. Quick when everything is already there.
 #
 #   setup.sh                what the build and the tests need
 #   setup.sh --bench        that, and node with npm for the benchmarks
@@ -193,6 +194,46 @@ fetch_dxflib_source() {
   echo "setup: dxflib $version source in $dxflib_source"
 }
 
+# The tests run i386 programs: the Linux host, and wine's 32-bit loader. A
+# kernel built or booted without its IA-32 emulation refuses them with
+# ENOEXEC; there binfmt_misc hands them to qemu-i386, which runs them in
+# user mode (slower, the same results). The probe is left in build/ for the
+# Makefile, which runs the setup again once it no longer runs (after a
+# reboot the registration is gone).
+i386_probe=${XP_I386_PROBE:-$(cd "$(dirname "$0")/.." && pwd)/build/.i386-probe}
+i386_handler=/proc/sys/fs/binfmt_misc/xp-qemu-i386
+
+i386_failed() {
+  echo "setup: i386 programs can't be run here: $1" >&2
+  exit 1
+}
+
+ensure_i386_runs() {
+  mkdir -p "$(dirname "$i386_probe")"
+  printf 'int main(void) { return 0; }\n' | gcc -m32 -x c -o "$i386_probe" - ||
+    i386_failed "gcc -m32 could not build a probe (g++-multilib is installed above)"
+  "$i386_probe" 2>/dev/null && return 0
+
+  [ "$(id -u)" -eq 0 ] || i386_failed "this kernel runs no 32-bit x86 code, and only root can set up qemu-i386 for it"
+  echo "setup: this kernel runs no 32-bit x86 code; i386 programs will run through qemu-i386"
+  if ! command -v qemu-i386 >/dev/null; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get install -y -qq --no-install-recommends qemu-user || i386_failed "qemu-user could not be installed"
+  fi
+  local dir=/proc/sys/fs/binfmt_misc
+  [ -e "$dir/register" ] || mount -t binfmt_misc binfmt_misc "$dir" ||
+    i386_failed "binfmt_misc could not be mounted on $dir"
+  [ "$(cat "$dir/status")" = enabled ] || echo 1 >"$dir/status"
+  # An ELF of class 32, little-endian, for the 386, an executable or a
+  # shared object (the loader); F opens qemu now, so that it is found from
+  # any mount namespace.
+  if [ ! -e "$i386_handler" ]; then
+    printf '%s' ':xp-qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:'"$(command -v qemu-i386)"':F' \
+      >"$dir/register" || i386_failed "the qemu-i386 handler could not be registered"
+  fi
+  "$i386_probe" || i386_failed "the probe still does not run through $(command -v qemu-i386)"
+}
+
 if [ "$mode" = --source-list ]; then
   source_entries
   exit
@@ -204,3 +245,4 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] || install_packages
 fetch_dxflib_source
+ensure_i386_runs

@@ -8,6 +8,9 @@
 #
 #   run_writes.sh XPHOST
 #
+# With XP_SKIP_SIZE_LIMIT set (to the reason), the rows with a limit are
+# skipped, saying so.
+#
 # A row is NAME|STATUS|LIMIT|ARGS|CHECK|CHECK... where LIMIT is a file size
 # limit in KiB for the run (empty: none; a write past it fails with EFBIG)
 # and the checks are
@@ -88,6 +91,10 @@ names_before=$(ls -A "$before")
 for row in "${rows[@]}"; do
   IFS='|' read -r -a fields <<<"$row"
   name=${fields[0]} want=${fields[1]} limit=${fields[2]} args=${fields[3]}
+  if [ -n "$limit" ] && [ -n "${XP_SKIP_SIZE_LIMIT:-}" ]; then
+    echo "SKIP $name: $XP_SKIP_SIZE_LIMIT"
+    continue
+  fi
   dir=$work/run
   rm -rf "$dir"
   cp -a "$before" "$dir"

@@ -13,8 +13,21 @@ gen_program=${2:?usage: out_of_memory.sh XPHOST GEN_PROGRAM}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# Where the kernel runs no i386 code, the setup has qemu-i386 run it (binfmt
+# handler xp-qemu-i386). There the guest's address space is what limits it
+# (QEMU_RESERVED_VA), not ulimit, which qemu's own translator would hit
+# first; the program is loaded at 128 MiB and the space below it is free,
+# so the limits start higher and the import needs a larger program.
+emulated=0
+grep -qx enabled /proc/sys/fs/binfmt_misc/xp-qemu-i386 2>/dev/null && emulated=1
+
 # 300,000 blocks: about 520,000 entities and 50 MB of drawing.
 "$gen_program" "$work/big.nc" 300000 >/dev/null || { echo "FAIL: gen_program"; exit 1; }
+import_program=$work/big.nc import_mib=40 smallest_mib=48
+if [ "$emulated" -eq 1 ]; then
+  "$gen_program" "$work/bigger.nc" 1500000 >/dev/null || { echo "FAIL: gen_program"; exit 1; }
+  import_program=$work/bigger.nc import_mib=160 smallest_mib=160
+fi
 printf 'command EXPL\nselect all\n' > "$work/explode.session"
 readonly kOldDrawing='the drawing of an earlier run'
 
@@ -25,8 +38,11 @@ run_limited() {
   local mib=$1
   shift
   echo "$kOldDrawing" > "$work/big.dxf"
-  (ulimit -v $((mib * 1024)) && exec "$xphost" --transcript -q "$@") > "$work/transcript" \
-    2> "$work/stderr"
+  if [ "$emulated" -eq 1 ]; then
+    QEMU_RESERVED_VA=$((mib << 20)) "$xphost" --transcript -q "$@"
+  else
+    (ulimit -v $((mib * 1024)) && exec "$xphost" --transcript -q "$@")
+  fi > "$work/transcript" 2> "$work/stderr"
 }
 
 # Checks the run just made: exit 1, the transcript from its first line to
@@ -57,14 +73,14 @@ check_run() {
   [ "$fail" -eq 0 ] && echo "PASS $what: $last"
 }
 
-# The import: the store can't grow at 40 MiB. It labels its blocks, so the
+# The import: the store can't grow at 40 MiB (160 under qemu). It labels its blocks, so the
 # error names the last line number it drew.
-run_limited 40 --import "$work/big.nc" --out "$work/big.dxf"
+run_limited "$import_mib" --import "$import_program" --out "$work/big.dxf"
 check_run "import" $? 4 '; the last line number drawn is [0-9]+'
 
 # EXPL: under the smallest limit (in steps of 8 MiB) at which the import
 # fits, exploding every entity of its drawing does not.
-for mib in $(seq 48 8 256); do
+for mib in $(seq "$smallest_mib" 8 $((smallest_mib + 208))); do
   run_limited "$mib" --import "$work/big.nc" && break
 done
 run_limited "$mib" --import "$work/big.nc" --out "$work/big.dxf" "$work/explode.session"
