@@ -6,8 +6,10 @@
 // the zoom, and the entities of a layer share a <g>. Around the drawing
 // stand its bearings (see picture.h).
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -21,13 +23,14 @@
 
 namespace {
 
-// A number as short as it reads back: f32 values of the records as they
-// are, values worked out here to 7 digits.
-std::string Num(float value) { return FloatText(value); }
+// A value worked out here, to 7 digits as printf's "%.7g" writes it
+// (to_chars with a precision is defined so), without printf's machinery.
+// Put below writes the records' f32 values as short as they read back.
 std::string Num(double value) {
   char text[32];
-  snprintf(text, sizeof text, "%.7g", value);
-  return text;
+  std::to_chars_result r =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::general, 7);
+  return std::string(text, r.ptr);
 }
 
 std::string Hex(Rgb c) {
@@ -38,8 +41,8 @@ std::string Hex(Rgb c) {
 
 // Text of the drawing (8-bit, Latin-1) as XML text in UTF-8; control
 // characters become blanks.
-std::string XmlText(const std::string& text) {
-  std::string out;
+void AppendXmlText(std::string* to, const std::string& text) {
+  std::string& out = *to;
   for (unsigned char c : text) {
     switch (c) {
       case '&':
@@ -65,6 +68,11 @@ std::string XmlText(const std::string& text) {
         }
     }
   }
+}
+
+std::string XmlText(const std::string& text) {
+  std::string out;
+  AppendXmlText(&out, text);
   return out;
 }
 
@@ -89,12 +97,45 @@ bool Finite(double a) { return std::isfinite(a); }
 
 constexpr double kMaxPixels = kMaxPicturePixels;
 
+// Appends to a text what it is given: texts as they are, numbers as Num
+// writes them, without a text of their own in between.
+struct Put {
+  std::string* out;
+  Put& operator<<(const char* text) {
+    out->append(text);
+    return *this;
+  }
+  Put& operator<<(const std::string& text) {
+    out->append(text);
+    return *this;
+  }
+  Put& operator<<(float value) {
+    AppendFloat(out, value);
+    return *this;
+  }
+  Put& operator<<(double value) {
+    char text[32];
+    std::to_chars_result r =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::general, 7);
+    out->append(text, r.ptr);
+    return *this;
+  }
+};
+
 // The element of one entity; false for one that can't be drawn: a number
 // that is none or infinite, or a point far beyond the picture.
 struct ElementWriter {
   std::string* out;
   std::string classes;  // its colour and style
   const PictureFrame& frame;
+  // The transform's rotation of the last text, for the next one at the
+  // same angle (the import's line numbers all stand at one).
+  struct Rotation {
+    bool known = false;
+    float angle = 0;
+    std::string text;  // "matrix(c s s -c "
+  };
+  Rotation* rotation;
 
   bool Near(double x, double y) const {
     double px = (x - frame.left) * frame.scale, py = (frame.top - y) * frame.scale;
@@ -109,20 +150,20 @@ struct ElementWriter {
 
   bool operator()(const PointEntity& p) const {
     if (!Near(p.position)) return false;
-    *out += "<circle class=\"" + classes + " p\" cx=\"" + Num(p.position.x) + "\" cy=\"" +
-            Num(p.position.y) + "\" r=\"" + Num(frame.pointRadius) + "\"/>\n";
+    Put{out} << "<circle class=\"" << classes << " p\" cx=\"" << p.position.x << "\" cy=\""
+             << p.position.y << "\" r=\"" << frame.pointRadius << "\"/>\n";
     return true;
   }
   bool operator()(const LineEntity& l) const {
     if (!Near(l.start) || !Near(l.end)) return false;
-    *out += "<line class=\"" + classes + "\" x1=\"" + Num(l.start.x) + "\" y1=\"" +
-            Num(l.start.y) + "\" x2=\"" + Num(l.end.x) + "\" y2=\"" + Num(l.end.y) + "\"/>\n";
+    Put{out} << "<line class=\"" << classes << "\" x1=\"" << l.start.x << "\" y1=\""
+             << l.start.y << "\" x2=\"" << l.end.x << "\" y2=\"" << l.end.y << "\"/>\n";
     return true;
   }
   bool operator()(const CircleEntity& c) const {
     if (!Round(c.center, std::fabs(double(c.radius)))) return false;
-    *out += "<circle class=\"" + classes + "\" cx=\"" + Num(c.center.x) + "\" cy=\"" +
-            Num(c.center.y) + "\" r=\"" + Num(std::fabs(double(c.radius))) + "\"/>\n";
+    Put{out} << "<circle class=\"" << classes << "\" cx=\"" << c.center.x << "\" cy=\""
+             << c.center.y << "\" r=\"" << std::fabs(double(c.radius)) << "\"/>\n";
     return true;
   }
   bool operator()(const ArcEntity& a) const {
@@ -132,20 +173,22 @@ struct ElementWriter {
     }
     double r = std::fabs(double(a.radius));
     double sweep = std::max(-kFullTurn, std::min(kFullTurn, double(a.sweep)));
+    Put put{out};
     auto at = [&](double degrees) {
       double t = degrees * kRadiansPerDegree;
-      return Num(a.center.x + r * std::cos(t)) + " " + Num(a.center.y + r * std::sin(t));
+      put << a.center.x + r * std::cos(t) << " " << a.center.y + r * std::sin(t);
     };
-    std::string d = "M" + at(a.startAngle);
+    put << "<path class=\"" << classes << "\" d=\"M";
+    at(a.startAngle);
     // A whole turn is drawn as two halves: one arc command can't close.
     int halves = std::fabs(sweep) > 180 ? 2 : 1;
     for (int i = 1; i <= halves; ++i) {
       double part = sweep * i / halves;
       bool large = std::fabs(sweep / halves) > 180;
-      d += " A" + Num(r) + " " + Num(r) + " 0 " + (large ? "1 " : "0 ") +
-           (sweep > 0 ? "1 " : "0 ") + at(a.startAngle + part);
+      put << " A" << r << " " << r << " 0 " << (large ? "1 " : "0 ") << (sweep > 0 ? "1 " : "0 ");
+      at(a.startAngle + part);
     }
-    *out += "<path class=\"" + classes + "\" d=\"" + d + "\"/>\n";
+    put << "\"/>\n";
     return true;
   }
   bool operator()(const TextView& view) const {
@@ -156,17 +199,25 @@ struct ElementWriter {
     }
     std::string text = view.Text();
     if (text.empty() || !(t.textSetting3 > 0)) return true;
-    double c = std::cos(t.textSetting2 * kRadiansPerDegree);
-    double s = std::sin(t.textSetting2 * kRadiansPerDegree);
-    // The text's own frame, its y down, at its position in the flipped view.
-    *out += "<text class=\"" + classes + "\" transform=\"matrix(" + Num(c) + " " + Num(s) + " " +
-            Num(s) + " " + Num(-c) + " " + Num(t.position.x) + " " + Num(t.position.y) +
-            ")\" font-size=\"" + Num(t.textSetting3) + "\"";
-    if (t.justification == kJustifyLeftOfPoint) *out += " text-anchor=\"end\"";
-    if (t.justification == kJustifyRightOfPoint || t.justification == kJustifyLeftOfPoint) {
-      *out += " dy=\"0.35em\"";
+    if (!rotation->known || std::memcmp(&rotation->angle, &t.textSetting2, sizeof(float)) != 0) {
+      double c = std::cos(t.textSetting2 * kRadiansPerDegree);
+      double s = std::sin(t.textSetting2 * kRadiansPerDegree);
+      rotation->text = "matrix(";
+      Put{&rotation->text} << c << " " << s << " " << s << " " << -c << " ";
+      rotation->angle = t.textSetting2;
+      rotation->known = true;
     }
-    *out += ">" + XmlText(text) + "</text>\n";
+    // The text's own frame, its y down, at its position in the flipped view.
+    Put put{out};
+    put << "<text class=\"" << classes << "\" transform=\"" << rotation->text << t.position.x
+        << " " << t.position.y << ")\" font-size=\"" << t.textSetting3 << "\"";
+    if (t.justification == kJustifyLeftOfPoint) put << " text-anchor=\"end\"";
+    if (t.justification == kJustifyRightOfPoint || t.justification == kJustifyLeftOfPoint) {
+      put << " dy=\"0.35em\"";
+    }
+    put << ">";
+    AppendXmlText(out, text);
+    put << "</text>\n";
     return true;
   }
   bool operator()(const PolylineView& p) const {
@@ -175,12 +226,12 @@ struct ElementWriter {
     }
     if (p.held == 0) return true;
     bool closed = p.Closed() && p.held > 2;
-    *out += std::string(closed ? "<polygon" : "<polyline") + " class=\"" + classes +
-            "\" points=\"";
+    Put put{out};
+    put << (closed ? "<polygon" : "<polyline") << " class=\"" << classes << "\" points=\"";
     for (uint32_t i = 0; i < p.held; ++i) {
-      *out += (i ? " " : "") + Num(p.Node(i).x) + "," + Num(p.Node(i).y);
+      put << (i ? " " : "") << p.Node(i).x << "," << p.Node(i).y;
     }
-    *out += "\"/>\n";
+    put << "\"/>\n";
     return true;
   }
   bool operator()(const OtherRecord&) const { return true; }
@@ -229,6 +280,7 @@ bool WriteSvg(const PictureFrame& frame, const std::function<bool(const std::str
          Num(vh) + "\" fill=\"#ffffff\"/>\n";
   out += "<g transform=\"scale(1 -1)\">\n";
   size_t left = 0;
+  ElementWriter::Rotation rotation;
   for (int16_t layer : layers) {
     out += "<g id=\"layer-" + XmlText(LayerName(layer)) + "\">\n";
     for (const IndexEntry& entry : DrawingIndex()) {
@@ -236,7 +288,7 @@ bool WriteSvg(const PictureFrame& frame, const std::function<bool(const std::str
       const EntityHeader* r = entry.record;
       std::string classes = "c" + std::to_string(r->color);
       if (r->lineStyle == kLineStyleDashed) classes += " d";
-      ElementWriter write{&out, classes, frame};
+      ElementWriter write{&out, classes, frame, &rotation};
       if (!VisitRecord(r, ReadableBytes(entry), write)) ++left;
       if (!flush(false)) return false;
     }
