@@ -30,6 +30,12 @@ options=(-max_total_time="$seconds" -timeout=120 -print_final_stats=1
 declare -A max_len=([nc_program]=98304 [dxf_open]=32768)
 # The one leak of a system library the sanitizer builds know (tests/lsan.supp).
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# Where i386 programs run through qemu-i386 (tools/setup.sh), LeakSanitizer
+# can't stop a target's threads and would hang it at its first leak check.
+if grep -qsx enabled /proc/sys/fs/binfmt_misc/xp-qemu-i386; then
+  echo "run_fuzz.sh: i386 programs run through qemu-i386 here: no leak check, and far fewer executions"
+  options+=(-detect_leaks=0)
+fi
 
 pids=()
 for t in "${targets[@]}"; do
