@@ -19,6 +19,8 @@
 namespace {
 
 constexpr size_t kBufferSize = 1 << 16;
+// How much is handed to the system between two requests to write it back.
+constexpr unsigned long long kWritebackStep = 8ull << 20;
 constexpr size_t kReadChunk = 1 << 16;
 // The temporary file is named after the target, cut so that the name stays
 // within a folder entry's 255 bytes.
@@ -353,8 +355,25 @@ bool OutputFile::WriteThrough(const char* data, size_t size) {
     if (n <= 0) break;
     data += n;
     size -= static_cast<size_t>(n);
+    handed_ += static_cast<unsigned>(n);
   }
+  if (handed_ - written_back_ >= kWritebackStep) StartWriteback();
   return error_ == 0;
+}
+
+// A large drawing would otherwise sit in the page cache until the sync
+// before the rename, which then waits for all of it; started as it goes,
+// the disk writes while the rest is formatted. Only a hint: where it is
+// refused (a pipe, a device), the file is written as before.
+void OutputFile::StartWriteback() {
+#if defined(__linux__)
+  if (writeback_ &&
+      sync_file_range(fd_, static_cast<off64_t>(written_back_),
+                      static_cast<off64_t>(handed_ - written_back_), SYNC_FILE_RANGE_WRITE) != 0) {
+    writeback_ = false;
+  }
+#endif
+  written_back_ = handed_;
 }
 
 bool OutputFile::Write(const char* data, size_t size) {

@@ -39,10 +39,16 @@ class OutputFile {
 
  private:
   bool WriteThrough(const char* data, size_t size);
+  // Asks the system to start writing what was handed to it since the last
+  // time to the disk, so that the sync at the end waits only for the rest.
+  void StartWriteback();
 
   int fd_;
   int error_ = 0;
   std::string buffer_;
+  unsigned long long handed_ = 0;        // bytes handed to the system
+  unsigned long long written_back_ = 0;  // of those, asked to go to the disk
+  bool writeback_ = true;                // false where the file can't
 };
 
 // What fills a file: false, with *reason set, when it fails by itself (a
