@@ -217,8 +217,8 @@ ensure_i386_runs() {
   [ "$(id -u)" -eq 0 ] || i386_failed "this kernel runs no 32-bit x86 code, and only root can set up qemu-i386 for it"
   echo "setup: this kernel runs no 32-bit x86 code; i386 programs will run through qemu-i386"
   if ! command -v qemu-i386 >/dev/null; then
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get install -y -qq --no-install-recommends qemu-user || i386_failed "qemu-user could not be installed"
+    missing=(qemu-user)
+    install_packages || i386_failed "qemu-user could not be installed"
   fi
   local dir=/proc/sys/fs/binfmt_misc
   [ -e "$dir/register" ] || mount -t binfmt_misc binfmt_misc "$dir" ||
