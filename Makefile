@@ -68,7 +68,7 @@ bench: build-linux $(BENCH_STAMP)
 
 # Where i386 programs run through qemu-i386 (tools/setup.sh), LeakSanitizer
 # can't work: the cases run without it, and say so.
-I386_EMULATED = grep -qsx enabled /proc/sys/fs/binfmt_misc/xp-qemu-i386
+I386_EMULATED = sh tools/i386_emulated.sh
 
 asan: $(SETUP_STAMP)
 	@cmake --preset asan >/dev/null

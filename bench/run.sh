@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 mkdir -p bench/out
 # Where the kernel runs no 32-bit x86 code, i386 programs run through
 # qemu-i386 (tools/setup.sh): every figure is then the emulator's.
-if grep -qsx enabled /proc/sys/fs/binfmt_misc/xp-qemu-i386; then
+if sh tools/i386_emulated.sh; then
   echo "NOTE: i386 programs run through qemu-i386 on this machine: the figures below are"
   echo "      the emulator's, not the program's; take them on a kernel with IA-32 emulation"
 fi

@@ -32,7 +32,7 @@ declare -A max_len=([nc_program]=98304 [dxf_open]=32768)
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 # Where i386 programs run through qemu-i386 (tools/setup.sh), LeakSanitizer
 # can't stop a target's threads and would hang it at its first leak check.
-if grep -qsx enabled /proc/sys/fs/binfmt_misc/xp-qemu-i386; then
+if sh "$root/tools/i386_emulated.sh"; then
   echo "run_fuzz.sh: i386 programs run through qemu-i386 here: no leak check, and far fewer executions"
   options+=(-detect_leaks=0)
 fi

@@ -19,7 +19,7 @@ trap 'rm -rf "$work"' EXIT
 # first; the program is loaded at 128 MiB and the space below it is free,
 # so the limits start higher and the import needs a larger program.
 emulated=0
-grep -qx enabled /proc/sys/fs/binfmt_misc/xp-qemu-i386 2>/dev/null && emulated=1
+sh "$(dirname "$0")/../../tools/i386_emulated.sh" && emulated=1
 
 # 300,000 blocks: about 520,000 entities and 50 MB of drawing.
 "$gen_program" "$work/big.nc" 300000 >/dev/null || { echo "FAIL: gen_program"; exit 1; }
