@@ -200,7 +200,7 @@ fetch_dxflib_source() {
 # user mode (slower, the same results). The probe is left in build/ for the
 # Makefile, which runs the setup again once it no longer runs (after a
 # reboot the registration is gone).
-i386_probe=${XP_I386_PROBE:-$(cd "$(dirname "$0")/.." && pwd)/build/.i386-probe}
+i386_probe=$(cd "$(dirname "$0")/.." && pwd)/build/.i386-probe
 i386_handler=/proc/sys/fs/binfmt_misc/xp-qemu-i386
 
 i386_failed() {

@@ -23,15 +23,6 @@
 
 namespace {
 
-// A value worked out here, to 7 digits as printf's "%.7g" writes it
-// (to_chars with a precision is defined so), without printf's machinery.
-// Put below writes the records' f32 values as short as they read back.
-std::string Num(double value) {
-  char text[32];
-  std::to_chars_result r =
-      std::to_chars(text, text + sizeof text, value, std::chars_format::general, 7);
-  return std::string(text, r.ptr);
-}
 
 std::string Hex(Rgb c) {
   char text[8];
@@ -97,8 +88,11 @@ bool Finite(double a) { return std::isfinite(a); }
 
 constexpr double kMaxPixels = kMaxPicturePixels;
 
-// Appends to a text what it is given: texts as they are, numbers as Num
-// writes them, without a text of their own in between.
+// Appends to a text what it is given, without a text of their own in
+// between: texts as they are, the records' f32 values as short as they
+// read back, values worked out here (doubles) to 7 digits as printf's
+// "%.7g" writes them (to_chars with a precision is defined so), without
+// printf's machinery.
 struct Put {
   std::string* out;
   Put& operator<<(const char* text) {
@@ -122,6 +116,12 @@ struct Put {
   }
 };
 
+std::string Num(double value) {
+  std::string text;
+  Put{&text} << value;
+  return text;
+}
+
 // The element of one entity; false for one that can't be drawn: a number
 // that is none or infinite, or a point far beyond the picture.
 struct ElementWriter {
@@ -129,10 +129,10 @@ struct ElementWriter {
   std::string classes;  // its colour and style
   const PictureFrame& frame;
   // The transform's rotation of the last text, for the next one at the
-  // same angle (the import's line numbers all stand at one).
+  // same angle (the import's line numbers all stand at one). No text that
+  // is drawn stands at the first angle, which is no number.
   struct Rotation {
-    bool known = false;
-    float angle = 0;
+    float angle = NAN;
     std::string text;  // "matrix(c s s -c "
   };
   Rotation* rotation;
@@ -199,13 +199,12 @@ struct ElementWriter {
     }
     std::string text = view.Text();
     if (text.empty() || !(t.textSetting3 > 0)) return true;
-    if (!rotation->known || std::memcmp(&rotation->angle, &t.textSetting2, sizeof(float)) != 0) {
+    if (std::memcmp(&rotation->angle, &t.textSetting2, sizeof(float)) != 0) {
       double c = std::cos(t.textSetting2 * kRadiansPerDegree);
       double s = std::sin(t.textSetting2 * kRadiansPerDegree);
       rotation->text = "matrix(";
       Put{&rotation->text} << c << " " << s << " " << s << " " << -c << " ";
       rotation->angle = t.textSetting2;
-      rotation->known = true;
     }
     // The text's own frame, its y down, at its position in the flipped view.
     Put put{out};
