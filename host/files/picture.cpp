@@ -70,6 +70,8 @@ PictureFrame FramePicture(const std::string& path) {
   if (!(span > 0)) span = 1;
   double margin = kMargin * span;
   f.bearings = !options.plain;
+  f.bands = options.bands;
+  f.skipSettled = options.skipSettled;
   double band = f.bearings ? kBearingsBand * span : 0;
   double left = box.x0 - margin, right = box.x1 + margin;
   double top = box.y1 + margin, bottom = box.y0 - margin - band;

@@ -14,6 +14,11 @@ struct PictureOptions {
   int width = 0;       // pixels; 0: 1200
   int height = 0;      // pixels; 0: as the drawing's proportions give
   std::string title;   // the caption's name; empty: the file's own
+  // How the PNG is drawn, the same pixels either way: in this many bands
+  // of rows side by side, a thread each (0: as many as the machine runs at
+  // once), leaving out what would change no pixel.
+  int bands = 0;
+  bool skipSettled = true;
 };
 
 // What the next pictures are drawn with (--plain, --size, the program's name).
@@ -40,6 +45,8 @@ struct PictureFrame {
   double textSize = 0;  // of the bearings' texts
   double captionY = 0;
   std::string caption;
+  int bands = 0;  // as PictureOptions
+  bool skipSettled = true;
 };
 
 // The frame of a picture of the drawing saved as `path`.

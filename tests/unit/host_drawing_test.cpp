@@ -1,6 +1,7 @@
 // The host's drawing database: stored records stay where they are, clone,
 // resize, delete and un-erase keep the ids straight, undo steps restore the
 // drawing, and scans visit what they should.
+#include <cairo/cairo.h>
 #include <gtest/gtest.h>
 
 #include <dxflib/dl_dxf.h>
@@ -8,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +23,7 @@
 #include "host/drawing/drawing.h"
 #include "host/files/dxf_writer.h"
 #include "host/files/files.h"
+#include "host/files/picture.h"
 #include "host/base/transcript.h"
 #include "shell/host.h"
 
@@ -368,6 +371,106 @@ TEST_F(HostDrawing, CheckedDxfWriterWritesWhatDxflibWrites) {
   EXPECT_EQ(ReadFile(checked), want);
   std::remove(stock.c_str());
   std::remove(checked.c_str());
+}
+
+// The pixels of a PNG file as 0xRRGGBB, row by row; none if it can't be read.
+std::vector<uint32_t> PngPixels(const std::string& path) {
+  std::vector<uint32_t> pixels;
+  cairo_surface_t* image = cairo_image_surface_create_from_png(path.c_str());
+  if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
+    int width = cairo_image_surface_get_width(image);
+    for (int y = 0; y < cairo_image_surface_get_height(image); ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(
+          cairo_image_surface_get_data(image) + y * cairo_image_surface_get_stride(image));
+      for (int x = 0; x < width; ++x) pixels.push_back(row[x] & 0xffffff);
+    }
+  }
+  cairo_surface_destroy(image);
+  return pixels;
+}
+
+// A drawing dense enough that most of its middle is solid black, with
+// every kind, three colours (black and red can't change a pixel of their
+// own colour, yellow is darkened and can), a dashed style, line numbers
+// overlapping, turned texts and one of other bytes.
+void DrawDensely() {
+  uint32_t seed = 12345;
+  auto next = [&seed](float from, float to) {
+    seed = seed * 1664525u + 1013904223u;
+    return from + (to - from) * static_cast<float>(seed >> 8) / (1 << 24);
+  };
+  for (int i = 0; i < 4000; ++i) {
+    SetCurrentColor(i % 50 == 0 ? 2 : i % 40 == 0 ? 1 : 7);
+    SetCurrentStyle(i % 30 == 0 ? 6 : 0);
+    float x = next(20, 80), y = next(20, 80);
+    switch (i % 6) {
+      case 0: AddArc(x, y, next(0.2f, 15), next(0, 360), next(-400, 400)); break;
+      case 1: AddCircle(x, y, next(0.1f, 6)); break;
+      case 2: AddPoint(x, y); break;
+      case 3: AddPolyline(i % 12 == 3, {{x, y}, {x + 3, y + 0.2f}, {x, y + 1}}); break;
+      default: AddLine(x, y, x + next(-15, 15), y + next(-15, 15)); break;
+    }
+    if (i % 2 == 0) {
+      auto* text = reinterpret_cast<TextEntity*>(
+          DrawingRecord(AddText(x, y, i % 97 == 0 ? "\xc3\x98 N" + std::to_string(i)
+                                                   : "N" + std::to_string(i))));
+      text->textSetting3 = 1.5f;
+      text->justification = i % 3 == 0 ? kJustifyRightOfPoint : kJustifyBaseline;
+      if (i % 89 == 0) text->textSetting2 = 30;
+    }
+  }
+}
+
+// The PNG is drawn in bands of rows side by side and leaves out what would
+// change no pixel; its bytes are those of one band drawing everything.
+TEST_F(HostDrawing, PngIsTheSameInBandsAndWithoutWhatChangesNoPixel) {
+  DrawDensely();
+  std::string path = TempPath("dense.png");
+  auto draw = [&path](int bands, bool skipSettled) {
+    PictureOptions options;
+    options.width = 250;
+    options.bands = bands;
+    options.skipSettled = skipSettled;
+    SetPictureOptions(options);
+    std::string error;
+    EXPECT_TRUE(SavePng(path, &error, nullptr)) << error;
+    return ReadFile(path);
+  };
+  std::string all = draw(1, false);
+  std::vector<uint32_t> pixels = PngPixels(path);
+  size_t black = std::count(pixels.begin(), pixels.end(), 0u);
+  EXPECT_GT(black, pixels.size() / 8) << "dense enough for shapes to fall on solid black";
+  for (auto [bands, skip] : {std::pair{1, true}, {2, true}, {5, true}, {7, false}, {0, true}}) {
+    SCOPED_TRACE(std::to_string(bands) + (skip ? " bands, skipping" : " bands"));
+    EXPECT_TRUE(draw(bands, skip) == all);
+  }
+  SetPictureOptions(PictureOptions());
+  std::remove(path.c_str());
+}
+
+// An arc of a negative sweep runs clockwise from its start, as in the SVG:
+// as many pixels inked as by the arc of the same points drawn
+// counter-clockwise (to within the antialiasing at its ends), not those of
+// the rest of the circle.
+TEST_F(HostDrawing, PngArcOfNegativeSweepRunsClockwise) {
+  std::string path = TempPath("arc.png");
+  auto inked = [&path](float start, float sweep) {
+    ResetDrawing();
+    AddArc(0, 0, 10, start, sweep);
+    PictureOptions options;
+    options.plain = true;
+    SetPictureOptions(options);
+    std::string error;
+    EXPECT_TRUE(SavePng(path, &error, nullptr)) << error;
+    std::vector<uint32_t> pixels = PngPixels(path);
+    return static_cast<double>(pixels.size() - std::count(pixels.begin(), pixels.end(), 0xffffffu));
+  };
+  double quarter = inked(300, 90), circle = inked(0, 360);
+  EXPECT_GT(quarter, 100);
+  EXPECT_NEAR(inked(30, -90), quarter, quarter * 0.05);
+  EXPECT_NEAR(inked(0, -360), circle, circle * 0.05);
+  SetPictureOptions(PictureOptions());
+  std::remove(path.c_str());
 }
 
 // Whatever a record holds, a picture is written: an entity cairo can't be
