@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr size_t kBufferSize = 1 << 16;
 // How much is handed to the system between two requests to write it back.
 constexpr unsigned long long kWritebackStep = 8ull << 20;
 constexpr size_t kReadChunk = 1 << 16;
@@ -344,7 +343,7 @@ bool WriteWholeFile(const std::string& path, const FileFiller& fill, std::string
   return WriteOnThisSystem(path, fill, reason);
 }
 
-OutputFile::OutputFile(int fd) : fd_(fd) { buffer_.reserve(kBufferSize); }
+OutputFile::OutputFile(int fd) : fd_(fd), buffer_(new char[kBufferSize]) {}
 
 bool OutputFile::WriteThrough(const char* data, size_t size) {
   while (size > 0 && error_ == 0) {
@@ -376,20 +375,18 @@ void OutputFile::StartWriteback() {
   written_back_ = handed_;
 }
 
-bool OutputFile::Write(const char* data, size_t size) {
-  if (error_) return false;
-  if (buffer_.size() + size > kBufferSize) {
-    if (!Flush()) return false;
-    if (size >= kBufferSize) return WriteThrough(data, size);
-  }
-  buffer_.append(data, size);
+bool OutputFile::WriteOnward(const char* data, size_t size) {
+  if (error_ || !Flush()) return false;
+  if (size >= kBufferSize) return WriteThrough(data, size);
+  std::memcpy(buffer_.get(), data, size);
+  used_ = size;
   return true;
 }
 
 bool OutputFile::Flush() {
   if (error_) return false;
-  bool ok = WriteThrough(buffer_.data(), buffer_.size());
-  buffer_.clear();
+  bool ok = WriteThrough(buffer_.get(), used_);
+  used_ = 0;
   return ok;
 }
 

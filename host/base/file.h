@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
 enum class ReadResult { kRead, kMissing, kFailed };
@@ -29,8 +31,24 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // False once anything written so far failed.
-  bool Write(const char* data, size_t size);
+  // False once anything written so far failed. What fits the buffer is
+  // only copied there.
+  bool Write(const char* data, size_t size) {
+    if (size <= kBufferSize - used_ && error_ == 0) {
+      std::memcpy(buffer_.get() + used_, data, size);
+      used_ += size;
+      return true;
+    }
+    return WriteOnward(data, size);
+  }
+  // Room for `size` (at most kRoom) bytes in the buffer, to be filled and
+  // then taken by Used(size); null once anything failed.
+  char* Room(size_t size) {
+    if (size > kBufferSize - used_ && (size > kRoom || !Flush())) return nullptr;
+    return error_ == 0 ? buffer_.get() + used_ : nullptr;
+  }
+  void Used(size_t size) { used_ += size; }
+  static constexpr size_t kRoom = 4096;
   bool Write(const std::string& text) { return Write(text.data(), text.size()); }
   // Hands the buffer to the system.
   bool Flush();
@@ -38,6 +56,9 @@ class OutputFile {
   int Error() const { return error_; }
 
  private:
+  static constexpr size_t kBufferSize = 1 << 16;
+
+  bool WriteOnward(const char* data, size_t size);
   bool WriteThrough(const char* data, size_t size);
   // Asks the system to start writing what was handed to it since the last
   // time to the disk, so that the sync at the end waits only for the rest.
@@ -45,7 +66,8 @@ class OutputFile {
 
   int fd_;
   int error_ = 0;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  size_t used_ = 0;
   unsigned long long handed_ = 0;        // bytes handed to the system
   unsigned long long written_back_ = 0;  // of those, asked to go to the disk
   bool writeback_ = true;                // false where the file can't

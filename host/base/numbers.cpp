@@ -51,18 +51,18 @@ char* EightDigits(uint32_t value, char* out) {
   return out + 8;
 }
 
-// The digits of `value`, most significant first, at least `width` (1, 6 or
-// 16) of them.
+// 2^81 / 10^8, rounded up. For any value below 2^54, the top bits of its
+// product with this, from bit 81, are value / 10^8: the rounding adds less
+// than 10^8 / 2^81 a unit of value, less than 1 / 10^8 in all.
+constexpr uint64_t kTenToEightReciprocal = 24178516392292584u;
+
+// The digits of `value` (< 2^54), most significant first, at least `width`
+// (1, 6 or 16) of them.
 char* Digits(uint64_t value, int width, char* out) {
   if (width == 16 || value >= 100000000u) {
-    // The quotient through a double, off by at most one, and then put right:
-    // cheaper than a 64-bit division on a 32-bit machine.
-    int64_t high = static_cast<int64_t>(static_cast<double>(value) * 1e-8);
-    int64_t rest = static_cast<int64_t>(value) - high * 100000000;
-    while (rest < 0) rest += 100000000, --high;
-    while (rest >= 100000000) rest -= 100000000, ++high;
-    uint32_t low = static_cast<uint32_t>(rest);
-    out = Digits(static_cast<uint64_t>(high), width == 16 ? 8 : 1, out);
+    uint32_t high = static_cast<uint32_t>(Shifted(Multiply(value, kTenToEightReciprocal), 81));
+    uint32_t low = static_cast<uint32_t>(value) - high * 100000000u;  // modulo 2^32, exact
+    out = width == 16 ? EightDigits(high, out) : Digits(high, 1, out);
     return EightDigits(low, out);
   }
   char digits[8];

@@ -63,7 +63,7 @@ void TextAlignment(uint16_t justification, int* horizontal, int* vertical) {
 struct EntityWriter {
   DL_Dxf& dxf;
   DL_WriterA& dw;
-  DL_Attributes attributes;
+  const DL_Attributes& attributes;
 
   void operator()(const PointEntity& p) {
     dxf.writePoint(dw, DL_PointData(p.position.x, p.position.y, 0), attributes);
@@ -101,10 +101,27 @@ struct EntityWriter {
   void operator()(const OtherRecord&) {}
 };
 
-void WriteEntity(DL_Dxf& dxf, DL_WriterA& dw, const EntityHeader* record,
-                 uint32_t readable) {
-  VisitRecord(record, readable, EntityWriter{dxf, dw, AttributesOf(record)});
-}
+// The attributes of the entity being written, made again only where they
+// differ from the one before's: most entities share their layer, colour and
+// line style with their neighbours.
+class Attributes {
+ public:
+  const DL_Attributes& Of(const EntityHeader* record) {
+    if (!made_ || record->layer != layer_ || record->color != color_ ||
+        record->lineStyle != style_) {
+      attributes_ = AttributesOf(record);
+      made_ = true, layer_ = record->layer, color_ = record->color, style_ = record->lineStyle;
+    }
+    return attributes_;
+  }
+
+ private:
+  DL_Attributes attributes_;
+  bool made_ = false;
+  int16_t layer_ = 0;
+  uint8_t color_ = 0;
+  uint16_t style_ = 0;
+};
 
 // Layers and line styles of the live entities, layer 0 and the two styles
 // every drawing has among them.
@@ -181,9 +198,11 @@ void WriteDrawing(DL_WriterA& dw) {
   WriteTables(dxf, dw, extents);
   WriteBlocks(dxf, dw);
   dw.sectionEntities();
+  Attributes attributes;
   for (const IndexEntry& entry : DrawingIndex()) {
     if (!entry.Live()) continue;
-    WriteEntity(dxf, dw, entry.record, ReadableBytes(entry));
+    VisitRecord(entry.record, ReadableBytes(entry),
+                EntityWriter{dxf, dw, attributes.Of(entry.record)});
   }
   dw.sectionEnd();
   WriteOwnedObjects(dxf, dw);
@@ -192,27 +211,40 @@ void WriteDrawing(DL_WriterA& dw) {
 
 }  // namespace
 
-CheckedDxfWriter::CheckedDxfWriter(OutputFile* file) : DL_WriterA(""), file_(file) {}
+CheckedDxfWriter::CheckedDxfWriter(OutputFile* file)
+    : DL_WriterA(""), file_(file), reals_(new Real[kRealsKept]) {}
 
 void CheckedDxfWriter::dxfReal(int gc, double value) const {
-  char text[512];
   int digits = version == DL_Codes::AC1009_MIN ? 6 : 16;
-  char* end = FixedText(value, digits, text);
-  size_t n;
-  if (end) {
-    n = static_cast<size_t>(end - text);
+  uint64_t bits;
+  memcpy(&bits, &value, sizeof bits);
+  bits ^= uint64_t(digits) << 52;  // the same number to other places is another
+  Real& kept = reals_[(bits ^ bits >> 29 ^ bits >> 47) % kRealsKept];
+  char* room = file_->Room(kCodeRoom + kRealRoom);
+  if (!room) return;  // the file failed: OutputFile keeps why
+  char* at = PutCode(gc, room);
+  if (kept.size && kept.bits == bits) {
+    memcpy(at, kept.text, sizeof kept.text);
+    at += kept.size;
   } else {
-    snprintf(text, sizeof(text), digits == 6 ? "%.6f" : "%.16f", value);
-    strReplace(text, ',', '.');  // a locale's decimal comma
-    n = strlen(text);
+    char* end = FixedText(value, digits, at);
+    if (!end) {  // printf's, in the C locale, with its decimal point
+      char text[512];
+      snprintf(text, sizeof(text), digits == 6 ? "%.6f" : "%.16f", value);
+      strReplace(text, ',', '.');
+      Group(gc, text, TrimmedReal(text, strlen(text)));
+      return;
+    }
+    size_t n = TrimmedReal(at, static_cast<size_t>(end - at));
+    if (n <= sizeof kept.text) {
+      kept.bits = bits;
+      kept.size = static_cast<uint8_t>(n);
+      memcpy(kept.text, at, n);
+    }
+    at += n;
   }
-  // Zeros at the end go, but for the first after the point.
-  const char* dot = static_cast<const char*>(memchr(text, '.', n));
-  if (dot) {
-    size_t keep = static_cast<size_t>(dot - text) + 2;
-    while (n > keep && text[n - 1] == '0') --n;
-  }
-  Group(gc, text, n);
+  *at++ = '\n';
+  file_->Used(static_cast<size_t>(at - room));
 }
 
 void CheckedDxfWriter::dxfInt(int gc, int value) const {
@@ -250,29 +282,49 @@ void CheckedDxfWriter::dxfString(int gc, const std::string& value) const {
   Group(gc, value.data(), value.size());
 }
 
-// The code and a short value in one piece; a long value after it.
-void CheckedDxfWriter::Group(int gc, const char* value, size_t size) const {
-  char line[96];
-  size_t n = 0;
-  if (gc >= 0 && gc < 1000) {  // right-aligned in three columns
-    line[0] = gc >= 100 ? static_cast<char>('0' + gc / 100) : ' ';
-    line[1] = gc >= 10 ? static_cast<char>('0' + gc / 10 % 10) : ' ';
-    line[2] = static_cast<char>('0' + gc % 10);
-    n = 3;
+// The code right-aligned in three columns (wider where it has more
+// digits) and its line's end.
+char* CheckedDxfWriter::PutCode(int gc, char* at) {
+  if (gc >= 0 && gc < 1000) {
+    at[0] = gc >= 100 ? static_cast<char>('0' + gc / 100) : ' ';
+    at[1] = gc >= 10 ? static_cast<char>('0' + gc / 10 % 10) : ' ';
+    at[2] = static_cast<char>('0' + gc % 10);
+    at += 3;
   } else {
-    n = static_cast<size_t>(snprintf(line, sizeof line, gc < 10 ? "  %d" : "%d", gc));
+    char code[16];
+    int n = snprintf(code, sizeof code, gc < 10 ? "  %d" : "%d", gc);
+    memcpy(at, code, static_cast<size_t>(n));
+    at += n;
   }
-  line[n++] = '\n';
-  if (size + 1 <= sizeof line - n) {
-    memcpy(line + n, value, size);
-    n += size;
-    line[n++] = '\n';
-    file_->Write(line, n);
+  *at++ = '\n';
+  return at;
+}
+
+// Of a real's `size` characters, those kept: the zeros at the end go but
+// for the first after the point.
+size_t CheckedDxfWriter::TrimmedReal(const char* text, size_t size) {
+  const char* dot = static_cast<const char*>(memchr(text, '.', size));
+  if (!dot) return size;
+  size_t keep = static_cast<size_t>(dot - text) + 2;
+  while (size > keep && text[size - 1] == '0') --size;
+  return size;
+}
+
+// The code and the value written straight into the file's buffer; a long
+// value after the code.
+void CheckedDxfWriter::Group(int gc, const char* value, size_t size) const {
+  char* room = size <= OutputFile::kRoom - kCodeRoom ? file_->Room(kCodeRoom + size + 1) : nullptr;
+  if (!room) {  // a long value, or a file that failed: OutputFile keeps that
+    char code[kCodeRoom];
+    file_->Write(code, static_cast<size_t>(PutCode(gc, code) - code));
+    file_->Write(value, size);
+    file_->Write("\n", 1);
     return;
   }
-  file_->Write(line, n);
-  file_->Write(value, size);
-  file_->Write("\n", 1);
+  char* at = PutCode(gc, room);
+  for (size_t i = 0; i < size; ++i) *at++ = value[i];
+  *at++ = '\n';
+  file_->Used(static_cast<size_t>(at - room));
 }
 
 bool SaveDxf(const std::string& path, std::string* error) {

@@ -7,6 +7,8 @@
 
 #include <dxflib/dl_writer_ascii.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "host/base/file.h"
@@ -24,6 +26,22 @@ class CheckedDxfWriter : public DL_WriterA {
  private:
   // The code right-aligned in three columns, then the value: a line each.
   void Group(int gc, const char* value, size_t size) const;
+  static char* PutCode(int gc, char* at);
+  static size_t TrimmedReal(const char* text, size_t size);
+  static constexpr size_t kCodeRoom = 16;  // "-2147483648" and a line's end
+  static constexpr size_t kRealRoom = 48 + 1;  // FixedText's most and a line's end
+
+  // The texts of the reals written last, kept by their bits: a drawing's
+  // coordinates come back again and again (where one line ends the next
+  // begins, and its line number stands), and so do its heights, scales and
+  // angles.
+  struct Real {
+    uint64_t bits = 0;
+    uint8_t size = 0;  // 0: nothing kept
+    char text[23];
+  };
+  static constexpr size_t kRealsKept = 1024;
 
   OutputFile* file_;
+  std::unique_ptr<Real[]> reals_;
 };
