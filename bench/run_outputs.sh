@@ -15,9 +15,13 @@ mkdir -p "$out"
 "$bin/gen_program" "$program" "$blocks" >/dev/null
 
 # "SECONDS KB" of the fastest of $runs runs of xphost with the arguments.
+# Each run writes a new file: the one before is removed first, untimed, as
+# freeing hundreds of megabytes is the file system's work (a third of a
+# second for the DXF drawing on a disk mounted with discard), not the save's.
 best() {
   local best= kb= line s
   for _ in $(seq "$runs"); do
+    rm -f "$out"/drawing.{txt,dxf,svg,png}
     line=$(/usr/bin/time -f "%e %M" "$bin/xphost" --import "$program" "$@" -q 2>&1 >/dev/null |
            tail -n 1)
     s=${line% *}
