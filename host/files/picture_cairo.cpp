@@ -548,7 +548,9 @@ class TextBatch {
     if (!pixels_.Settling()) return false;
     cairo_surface_flush(cairo_get_target(cr_));
     double right = left + width + margin;
-    for (int y = PixelAt(top - margin); y <= PixelAt(top + height + margin); ++y) {
+    int first = std::max(pixels_.Top(), PixelAt(top - margin));
+    int last = std::min(pixels_.Bottom() - 1, PixelAt(top + height + margin));
+    for (int y = first; y <= last; ++y) {
       if (!pixels_.RowHolds(y, left - margin, right)) return false;
     }
     return true;
