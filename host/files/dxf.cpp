@@ -218,12 +218,11 @@ void CheckedDxfWriter::dxfReal(int gc, double value) const {
   int digits = version == DL_Codes::AC1009_MIN ? 6 : 16;
   uint64_t bits;
   memcpy(&bits, &value, sizeof bits);
-  bits ^= uint64_t(digits) << 52;  // the same number to other places is another
   Real& kept = reals_[(bits ^ bits >> 29 ^ bits >> 47) % kRealsKept];
   char* room = file_->Room(kCodeRoom + kRealRoom);
   if (!room) return;  // the file failed: OutputFile keeps why
   char* at = PutCode(gc, room);
-  if (kept.size && kept.bits == bits) {
+  if (kept.size && kept.bits == bits && kept.digits == digits) {
     memcpy(at, kept.text, sizeof kept.text);
     at += kept.size;
   } else {
@@ -238,6 +237,7 @@ void CheckedDxfWriter::dxfReal(int gc, double value) const {
     size_t n = TrimmedReal(at, static_cast<size_t>(end - at));
     if (n <= sizeof kept.text) {
       kept.bits = bits;
+      kept.digits = static_cast<uint8_t>(digits);
       kept.size = static_cast<uint8_t>(n);
       memcpy(kept.text, at, n);
     }

@@ -37,8 +37,9 @@ class CheckedDxfWriter : public DL_WriterA {
   // angles.
   struct Real {
     uint64_t bits = 0;
-    uint8_t size = 0;  // 0: nothing kept
-    char text[23];
+    uint8_t digits = 0;  // after the point
+    uint8_t size = 0;    // 0: nothing kept
+    char text[22];
   };
   static constexpr size_t kRealsKept = 1024;
 

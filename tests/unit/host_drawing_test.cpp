@@ -319,8 +319,9 @@ TEST_F(HostDrawing, SaveRefusesWhatItCannotWrite) {
 TEST_F(HostDrawing, CheckedDxfWriterWritesWhatDxflibWrites) {
   auto groups = [](DL_WriterA& dw) {
     for (double v : {0.0, -0.0, 1.0, -2.5, 0.1, 1e-20, 123456789.125, 3.4028234663852886e38,
-                     double(NAN), double(INFINITY)}) {
+                     double(NAN), double(INFINITY), 12345.678901234567}) {
       dw.dxfReal(10, v);
+      dw.dxfReal(11, v);  // again, as a drawing's shared points come
     }
     // Values as the records give them (floats), ties of the last place,
     // carries into the whole part, the smallest and the largest taken
