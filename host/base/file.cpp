@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #if defined(_WIN32)
@@ -14,6 +15,11 @@
 #else
 #include <signal.h>
 #include <unistd.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #endif
 
 namespace {
@@ -343,9 +349,126 @@ bool WriteWholeFile(const std::string& path, const FileFiller& fill, std::string
   return WriteOnThisSystem(path, fill, reason);
 }
 
-OutputFile::OutputFile(int fd) : fd_(fd), buffer_(new char[kBufferSize]) {}
+// The system's side of an OutputFile: every write checked, the disk asked
+// to write back as it goes. Where there are threads, a thread of its own
+// writes one buffer while the file fills the next; where one can't be had,
+// the buffers are written as they come.
+class OutputFile::Sink {
+ public:
+  explicit Sink(int fd) : fd_(fd) {}
+  ~Sink();
 
-bool OutputFile::WriteThrough(const char* data, size_t size) {
+  // Takes the buffer's first `size` bytes to be written and leaves in
+  // *buffer one to fill next. The first failure's errno, or 0.
+  int Take(std::unique_ptr<char[]>* buffer, size_t size);
+  // Writes the last `size` bytes once all taken before is written; the
+  // first failure's errno, or 0.
+  int Finish(const char* data, size_t size);
+
+ private:
+  void WriteThrough(const char* data, size_t size);
+  // Asks the system to start writing what was handed to it since the last
+  // time to the disk, so that the sync at the end waits only for the rest.
+  void StartWriteback();
+
+  int fd_;
+  int error_ = 0;
+  unsigned long long handed_ = 0;        // bytes handed to the system
+  unsigned long long written_back_ = 0;  // of those, asked to go to the disk
+  bool writeback_ = true;                // false where the file can't
+#if !defined(_WIN32)
+  void Run();
+  bool Started();
+
+  // The thread writes `pending_` while `busy_`; the rest of this object is
+  // the thread's then, and the file's otherwise.
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::unique_ptr<char[]> pending_;
+  size_t pending_size_ = 0;
+  bool busy_ = false, stop_ = false, threadless_ = false;
+  std::thread thread_;
+#endif
+};
+
+#if !defined(_WIN32)
+
+OutputFile::Sink::~Sink() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+// Whether the thread runs, started at the first buffer; a system that
+// refuses one (no memory for its stack) gets its buffers written as they
+// come.
+bool OutputFile::Sink::Started() {
+  if (thread_.joinable() || threadless_) return !threadless_;
+  try {
+    thread_ = std::thread(&Sink::Run, this);
+  } catch (const std::system_error&) {
+    threadless_ = true;
+  }
+  return !threadless_;
+}
+
+void OutputFile::Sink::Run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return busy_ || stop_; });
+    if (!busy_) return;
+    lock.unlock();
+    WriteThrough(pending_.get(), pending_size_);
+    lock.lock();
+    busy_ = false;
+    changed_.notify_all();
+  }
+}
+
+int OutputFile::Sink::Take(std::unique_ptr<char[]>* buffer, size_t size) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return !busy_; });
+  if (error_) return error_;
+  if (!pending_) pending_.reset(new (std::nothrow) char[kBufferSize]);
+  if (!pending_ || !Started()) {
+    WriteThrough(buffer->get(), size);
+    return error_;
+  }
+  std::swap(pending_, *buffer);
+  pending_size_ = size;
+  busy_ = true;
+  changed_.notify_all();
+  return 0;
+}
+
+int OutputFile::Sink::Finish(const char* data, size_t size) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return !busy_; });
+  WriteThrough(data, size);
+  return error_;
+}
+
+#else
+
+OutputFile::Sink::~Sink() = default;
+
+int OutputFile::Sink::Take(std::unique_ptr<char[]>* buffer, size_t size) {
+  WriteThrough(buffer->get(), size);
+  return error_;
+}
+
+int OutputFile::Sink::Finish(const char* data, size_t size) {
+  WriteThrough(data, size);
+  return error_;
+}
+
+#endif
+
+void OutputFile::Sink::WriteThrough(const char* data, size_t size) {
   while (size > 0 && error_ == 0) {
     int n = WriteSome(fd_, data, size);
     if (n < 0 && errno == EINTR) continue;
@@ -357,14 +480,13 @@ bool OutputFile::WriteThrough(const char* data, size_t size) {
     handed_ += static_cast<unsigned>(n);
   }
   if (handed_ - written_back_ >= kWritebackStep) StartWriteback();
-  return error_ == 0;
 }
 
 // A large drawing would otherwise sit in the page cache until the sync
 // before the rename, which then waits for all of it; started as it goes,
 // the disk writes while the rest is formatted. Only a hint: where it is
 // refused (a pipe, a device), the file is written as before.
-void OutputFile::StartWriteback() {
+void OutputFile::Sink::StartWriteback() {
 #if defined(__linux__)
   if (writeback_ &&
       sync_file_range(fd_, static_cast<off64_t>(written_back_),
@@ -375,21 +497,33 @@ void OutputFile::StartWriteback() {
   written_back_ = handed_;
 }
 
+OutputFile::OutputFile(int fd) : buffer_(new char[kBufferSize]), sink_(new Sink(fd)) {}
+
+OutputFile::~OutputFile() = default;
+
+bool OutputFile::HandOn() {
+  if (error_) return false;
+  error_ = sink_->Take(&buffer_, used_);
+  used_ = 0;
+  return error_ == 0;
+}
+
 bool OutputFile::WriteOnward(const char* data, size_t size) {
-  if (error_ || !Flush()) return false;
-  if (size >= kBufferSize) return WriteThrough(data, size);
-  std::memcpy(buffer_.get(), data, size);
-  used_ = size;
-  return true;
+  while (size > 0 && error_ == 0) {
+    if (used_ == kBufferSize && !HandOn()) break;
+    size_t part = std::min(size, kBufferSize - used_);
+    std::memcpy(buffer_.get() + used_, data, part);
+    used_ += part, data += part, size -= part;
+  }
+  return error_ == 0;
 }
 
 bool OutputFile::Flush() {
   if (error_) return false;
-  bool ok = WriteThrough(buffer_.get(), used_);
+  error_ = sink_->Finish(buffer_.get(), used_);
   used_ = 0;
-  return ok;
+  return error_ == 0;
 }
-
 
 std::string CannotWrite(const std::string& path, const std::string& reason) {
   return "cannot write " + path + ": " + reason;

@@ -24,15 +24,19 @@ ReadResult ReadWholeFile(const std::string& path, size_t limit, std::string* byt
 bool ReadStandardInput(size_t limit, std::string* bytes, std::string* reason);
 
 // A file being written: buffered, every write checked. After the first
-// failure nothing more is written, and the failure's errno stays.
+// failure nothing more is written, and the failure's errno stays. Where the
+// system has threads, a full buffer is handed to the system by a thread of
+// the file's own while the next one is filled; a failure there is known
+// here from the next hand-over on, and by Flush at the latest.
 class OutputFile {
  public:
   explicit OutputFile(int fd);
+  ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // False once anything written so far failed. What fits the buffer is
-  // only copied there.
+  // False once a failure is known. What fits the buffer is only copied
+  // there.
   bool Write(const char* data, size_t size) {
     if (size <= kBufferSize - used_ && error_ == 0) {
       std::memcpy(buffer_.get() + used_, data, size);
@@ -41,36 +45,32 @@ class OutputFile {
     }
     return WriteOnward(data, size);
   }
+  bool Write(const std::string& text) { return Write(text.data(), text.size()); }
   // Room for `size` (at most kRoom) bytes in the buffer, to be filled and
-  // then taken by Used(size); null once anything failed.
+  // then taken by Used(size); null once a failure is known.
   char* Room(size_t size) {
-    if (size > kBufferSize - used_ && (size > kRoom || !Flush())) return nullptr;
+    if (size > kBufferSize - used_ && (size > kRoom || !HandOn())) return nullptr;
     return error_ == 0 ? buffer_.get() + used_ : nullptr;
   }
   void Used(size_t size) { used_ += size; }
   static constexpr size_t kRoom = 4096;
-  bool Write(const std::string& text) { return Write(text.data(), text.size()); }
-  // Hands the buffer to the system.
+  // Hands everything written to the system, and waits until it has it.
   bool Flush();
   bool Failed() const { return error_ != 0; }
   int Error() const { return error_; }
 
  private:
-  static constexpr size_t kBufferSize = 1 << 16;
+  static constexpr size_t kBufferSize = 1 << 18;
+  class Sink;
 
   bool WriteOnward(const char* data, size_t size);
-  bool WriteThrough(const char* data, size_t size);
-  // Asks the system to start writing what was handed to it since the last
-  // time to the disk, so that the sync at the end waits only for the rest.
-  void StartWriteback();
+  // The buffer handed on, and another to fill in its place.
+  bool HandOn();
 
-  int fd_;
   int error_ = 0;
   std::unique_ptr<char[]> buffer_;
   size_t used_ = 0;
-  unsigned long long handed_ = 0;        // bytes handed to the system
-  unsigned long long written_back_ = 0;  // of those, asked to go to the disk
-  bool writeback_ = true;                // false where the file can't
+  std::unique_ptr<Sink> sink_;
 };
 
 // What fills a file: false, with *reason set, when it fails by itself (a

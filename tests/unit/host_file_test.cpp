@@ -174,6 +174,37 @@ TEST_F(HostFile, ADeviceOrPipeIsWrittenToAsItIs) {
   EXPECT_EQ(Listing(), (Names{"full.dxf", "pipe.txt"}));
 }
 
+// A file of many buffers, written in pieces of every size and through the
+// buffer's room, comes out whole; and a failure while the buffers are being
+// written (the writes to /dev/full fail) is the save's reason.
+TEST_F(HostFile, ALargeFileComesOutWholeAndItsFailureIsSaid) {
+  std::string want;
+  FileFiller fill = [&want](OutputFile* file, std::string*) {
+    uint32_t state = 1;
+    while (want.size() < (5u << 20)) {
+      state = state * 1664525u + 1013904223u;
+      std::string piece(state >> 20, static_cast<char>('a' + state % 26));  // up to 4 KiB
+      if (state & 1) {
+        char* room = file->Room(piece.size());
+        if (!room) return false;
+        std::memcpy(room, piece.data(), piece.size());
+        file->Used(piece.size());
+      } else if (!file->Write(piece)) {
+        return false;
+      }
+      want += piece;
+    }
+    return true;
+  };
+  std::string reason;
+  ASSERT_TRUE(WriteWholeFile(Path("large.txt"), fill, &reason)) << reason;
+  EXPECT_TRUE(Get("large.txt") == want);
+
+  ASSERT_EQ(symlink("/dev/full", Path("full.txt").c_str()), 0);
+  EXPECT_FALSE(WriteWholeFile(Path("full.txt"), Text(std::string(3 << 20, 'x')), &reason));
+  EXPECT_EQ(reason, "No space left on device");
+}
+
 TEST_F(HostFile, AFolderIsNeitherReadNorWritten) {
   std::string bytes, reason;
   EXPECT_EQ(ReadWholeFile(dir_, 1 << 20, &bytes, &reason), ReadResult::kFailed);
