@@ -1,47 +1,66 @@
 #!/usr/bin/env bash
 # The outputs at scale: the program of 1,000,000 blocks converted by
 # `xphost --import FILE --out FILE.EXT -q` to each format, whole process,
-# against the import alone (no --out). Best of three runs each, with the
-# peak memory of that run; prints a line a format and keeps them in
-# bench/out/outputs.txt. Run from the repository's root after the Linux
-# build (make bench).
+# against the import alone (no --out). The runs go in rounds, each round
+# the import and every format once, so that each format is set against an
+# import run at the same time: this machine's speed moves from minute to
+# minute. A format's figure is the median over the rounds of its time over
+# the round's import, beside its fastest run and that run's peak memory;
+# prints a line a format and keeps them in bench/out/outputs.txt. Run from
+# the repository's root after the Linux build (make bench).
 set -euo pipefail
 bin=build/linux/bin
 out=bench/out
 program=$out/outputs.nc
 blocks=${OUTPUTS_BENCH_BLOCKS:-1000000}
-runs=${OUTPUTS_BENCH_RUNS:-3}
+rounds=${OUTPUTS_BENCH_ROUNDS:-5}
 mkdir -p "$out"
 "$bin/gen_program" "$program" "$blocks" >/dev/null
+formats=(txt dxf svg png)
 
-# "SECONDS KB" of the fastest of $runs runs of xphost with the arguments.
-# Each run writes a new file: the one before is removed first, untimed, as
-# freeing hundreds of megabytes is the file system's work (a third of a
-# second for the DXF drawing on a disk mounted with discard), not the save's.
-best() {
-  local best= kb= line s
-  for _ in $(seq "$runs"); do
-    rm -f "$out"/drawing.{txt,dxf,svg,png}
-    line=$(/usr/bin/time -f "%e %M" "$bin/xphost" --import "$program" "$@" -q 2>&1 >/dev/null |
-           tail -n 1)
-    s=${line% *}
-    if [ -z "$best" ] || awk -v s="$s" -v b="$best" 'BEGIN { exit !(s < b) }'; then
-      best=$s
-      kb=${line#* }
-    fi
-  done
-  echo "$best $kb"
+# "SECONDS KB" of one run of xphost with the arguments. Each run writes a
+# new file: the one before is removed first, untimed, as freeing hundreds of
+# megabytes is the file system's work (a third of a second for the DXF
+# drawing on a disk mounted with discard), not the save's.
+run() {
+  rm -f "$out"/drawing.{txt,dxf,svg,png}
+  /usr/bin/time -f "%e %M" "$bin/xphost" --import "$program" "$@" -q 2>&1 >/dev/null | tail -n 1
 }
 
-read -r base base_kb < <(best)
-{
-  echo "outputs of $blocks blocks, whole process, best of $runs"
-  printf '%-8s %7s s %8s kB\n' import "$base" "$base_kb"
-  for ext in txt dxf svg png; do
-    read -r s kb < <(best --out "$out/drawing.$ext")
-    ratio=$(awk -v s="$s" -v b="$base" 'BEGIN { printf "%.1f", s / b }')
-    printf '%-8s %7s s %8s kB  %5sx the import  %s bytes\n' ".$ext" "$s" "$kb" "$ratio" \
-      "$(stat -c %s "$out/drawing.$ext")"
+times=$out/outputs.times
+: >"$times"
+for round in $(seq "$rounds"); do
+  echo "import $round $(run)" >>"$times"
+  for ext in "${formats[@]}"; do
+    echo ".$ext $round $(run --out "$out/drawing.$ext")" >>"$times"
+    [ "$round" -lt "$rounds" ] || echo "$ext $(stat -c %s "$out/drawing.$ext")" >>"$times.sizes"
   done
+done
+
+{
+  echo "outputs of $blocks blocks, whole process, $rounds rounds"
+  awk -v sizes="$times.sizes" '
+    BEGIN { while ((getline line < sizes) > 0) { split(line, w, " "); bytes["." w[1]] = w[2] } }
+    { t[$1, $2] = $3; kb[$1, $2] = $4; if (!($1 in seen)) { seen[$1] = 1; order[++n] = $1 }
+      if ($2 > rounds) rounds = $2 }
+    function median(a, k,   i, j, x) {
+      for (i = 2; i <= k; i++) { x = a[i]; for (j = i - 1; j >= 1 && a[j] > x; j--) a[j + 1] = a[j]; a[j + 1] = x }
+      return k % 2 ? a[(k + 1) / 2] : (a[k / 2] + a[k / 2 + 1]) / 2
+    }
+    END {
+      for (i = 1; i <= n; i++) {
+        f = order[i]; best = 0
+        for (r = 1; r <= rounds; r++) {
+          if (!best || t[f, r] < t[f, best]) best = r
+          ratio[r] = t[f, r] / t["import", r]
+        }
+        if (f == "import") {
+          printf "%-8s %6.2f s fastest %8d kB\n", f, t[f, best], kb[f, best]
+        } else {
+          printf "%-8s %6.2f s fastest %8d kB  %5.1fx the import (median of the rounds)  %s bytes\n",
+                 f, t[f, best], kb[f, best], median(ratio, rounds), bytes[f]
+        }
+      }
+    }' "$times"
 } | tee "$out/outputs.txt"
-rm -f "$out/outputs.nc" "$out"/drawing.{txt,dxf,svg,png}
+rm -f "$out/outputs.nc" "$out"/drawing.{txt,dxf,svg,png} "$times" "$times.sizes"

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "host/base/file.h"
 #include "host/base/numbers.h"
@@ -20,6 +21,14 @@
 #include "host/files/dxf_parts.h"
 #include "host/files/dxf_writer.h"
 #include "host/files/files.h"
+
+#if !defined(_WIN32)
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#endif
 
 namespace {
 
@@ -188,8 +197,151 @@ void WriteBlocks(DL_Dxf& dxf, DL_WriterA& dw) {
   dw.sectionEnd();
 }
 
+// ---- Entities, formatted side by side --------------------------------------
+
+// The entities are formatted a chunk of records at a time by as many
+// threads as the machine runs at once (up to kMostFormatters), each chunk
+// into a text of its own, and the texts are written to the file in their
+// order; a few chunks ahead at most, so that memory stays a few megabytes.
+// Every entity takes one handle (an entity of dxflib's R2000 writer takes
+// one, its vertices none), so the first of each chunk is known beforehand.
+constexpr size_t kChunkRecords = 1024;
+constexpr unsigned kMostFormatters = 4;
+
+class EntityChunks {
+ public:
+  EntityChunks(const std::vector<IndexEntry>& index, unsigned long firstHandle)
+      : index_(index), chunks_((index.size() + kChunkRecords - 1) / kChunkRecords) {
+    first_.push_back(firstHandle);
+    for (size_t k = 0; k < chunks_; ++k) {
+      unsigned long handles = 0;
+      for (size_t i = k * kChunkRecords; i < std::min(index.size(), (k + 1) * kChunkRecords); ++i) {
+        const IndexEntry& entry = index[i];
+        handles += entry.Live() && HoldsGeometry(entry.record, ReadableBytes(entry));
+      }
+      first_.push_back(first_.back() + handles);
+    }
+  }
+
+  unsigned long NextHandle() const { return first_.back(); }
+
+  // Formats every chunk and writes it to the file, in order; stops at the
+  // file's first failure. An allocation that fails in a formatter fails
+  // here once all have stopped. Where there are no threads (Windows), the
+  // chunks are formatted here, one after the other.
+  void Write(OutputFile* file) {
+#if !defined(_WIN32)
+    unsigned helpers = std::min(kMostFormatters, std::max(1u, std::thread::hardware_concurrency()));
+    if (chunks_ < 2) helpers = 0;
+    slots_.resize(std::max(1u, 2 * helpers));
+    std::vector<std::thread> formatters;
+    for (unsigned i = 0; i < helpers; ++i) {
+      try {
+        formatters.emplace_back(&EntityChunks::Format, this);
+      } catch (const std::system_error&) {
+        break;  // as many as could be had; none: formatted here
+      }
+    }
+    if (!formatters.empty()) {
+      WriteFormatted(file);
+      for (std::thread& formatter : formatters) formatter.join();
+      if (failure_) std::rethrow_exception(failure_);
+      return;
+    }
+#endif
+    slots_.resize(1);
+    CheckedDxfWriter writer(&slots_[0].text);
+    for (size_t k = 0; k < chunks_ && !file->Failed(); ++k) {
+      FormatChunk(k, &writer, &slots_[0].text);
+      file->Write(slots_[0].text.Data(), slots_[0].text.Size());
+    }
+  }
+
+ private:
+  // A cache line each: the formatters write their texts' sizes all the time.
+  struct alignas(64) Slot {
+    GroupText text;
+    size_t chunk = SIZE_MAX;  // the chunk the text holds, once formatted
+  };
+
+  void FormatChunk(size_t k, CheckedDxfWriter* writer, GroupText* text) const {
+    text->Clear();
+    writer->Into(text);
+    writer->SetNextHandle(first_[k]);
+    DL_Dxf dxf;
+    Attributes attributes;
+    for (size_t i = k * kChunkRecords; i < std::min(index_.size(), (k + 1) * kChunkRecords); ++i) {
+      const IndexEntry& entry = index_[i];
+      if (!entry.Live()) continue;
+      VisitRecord(entry.record, ReadableBytes(entry),
+                  EntityWriter{dxf, *writer, attributes.Of(entry.record)});
+    }
+  }
+
+#if !defined(_WIN32)
+  // Writes the chunks as the formatters finish them, in order, and then
+  // stops the formatters.
+  void WriteFormatted(OutputFile* file) {
+    for (size_t k = 0; k < chunks_ && !file->Failed(); ++k) {
+      Slot& slot = slots_[k % slots_.size()];
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [&] { return slot.chunk == k || failure_; });
+      if (failure_) break;
+      lock.unlock();
+      file->Write(slot.text.Data(), slot.text.Size());
+      lock.lock();
+      written_ = k + 1;
+      changed_.notify_all();
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopped_ = true;
+    changed_.notify_all();
+  }
+
+  // A formatter: takes the next chunk once its slot has been written.
+  void Format() {
+    try {
+      GroupText unused;
+      CheckedDxfWriter writer(&unused);
+      std::unique_lock<std::mutex> lock(mutex_);
+      for (;;) {
+        size_t k = taken_;
+        if (k >= chunks_ || stopped_) return;
+        ++taken_;
+        changed_.wait(lock, [&] { return k < written_ + slots_.size() || stopped_; });
+        if (stopped_) return;
+        Slot& slot = slots_[k % slots_.size()];
+        lock.unlock();
+        FormatChunk(k, &writer, &slot.text);
+        lock.lock();
+        slot.chunk = k;
+        changed_.notify_all();
+      }
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!failure_) failure_ = std::current_exception();
+      stopped_ = true;
+      changed_.notify_all();
+    }
+  }
+
+#endif
+
+  const std::vector<IndexEntry>& index_;
+  size_t chunks_;
+  std::vector<unsigned long> first_;  // each chunk's first handle, and the next after all
+  std::vector<Slot> slots_;
+#if !defined(_WIN32)
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  size_t taken_ = 0, written_ = 0;
+  bool stopped_ = false;
+  std::exception_ptr failure_;
+#endif
+};
+
 // The whole drawing, group by group.
-void WriteDrawing(DL_WriterA& dw) {
+void WriteDrawing(CheckedDxfWriter& dw, OutputFile* file) {
   DL_Dxf dxf;
   dxf.writeHeader(dw);
   DrawingExtents extents = ExtentsOfDrawing();
@@ -198,12 +350,9 @@ void WriteDrawing(DL_WriterA& dw) {
   WriteTables(dxf, dw, extents);
   WriteBlocks(dxf, dw);
   dw.sectionEntities();
-  Attributes attributes;
-  for (const IndexEntry& entry : DrawingIndex()) {
-    if (!entry.Live()) continue;
-    VisitRecord(entry.record, ReadableBytes(entry),
-                EntityWriter{dxf, dw, attributes.Of(entry.record)});
-  }
+  EntityChunks entities(DrawingIndex(), dw.getNextHandle());
+  entities.Write(file);
+  dw.SetNextHandle(entities.NextHandle());
   dw.sectionEnd();
   WriteOwnedObjects(dxf, dw);
   dw.dxfEOF();
@@ -214,12 +363,23 @@ void WriteDrawing(DL_WriterA& dw) {
 CheckedDxfWriter::CheckedDxfWriter(OutputFile* file)
     : DL_WriterA(""), file_(file), reals_(new Real[kRealsKept]) {}
 
+CheckedDxfWriter::CheckedDxfWriter(GroupText* text)
+    : DL_WriterA(""), text_(text), reals_(new Real[kRealsKept]) {}
+
+void GroupText::Grow(size_t size) {
+  size_t capacity = std::max(capacity_ * 2, used_ + size + (1 << 16));
+  std::unique_ptr<char[]> data(new char[capacity]);
+  if (used_) std::memcpy(data.get(), data_.get(), used_);
+  data_ = std::move(data);
+  capacity_ = capacity;
+}
+
 void CheckedDxfWriter::dxfReal(int gc, double value) const {
   int digits = version == DL_Codes::AC1009_MIN ? 6 : 16;
   uint64_t bits;
   memcpy(&bits, &value, sizeof bits);
   Real& kept = reals_[(bits ^ bits >> 29 ^ bits >> 47) % kRealsKept];
-  char* room = file_->Room(kCodeRoom + kRealRoom);
+  char* room = Room(kCodeRoom + kRealRoom);
   if (!room) return;  // the file failed: OutputFile keeps why
   char* at = PutCode(gc, room);
   if (kept.size && kept.bits == bits && kept.digits == digits) {
@@ -244,7 +404,7 @@ void CheckedDxfWriter::dxfReal(int gc, double value) const {
     at += n;
   }
   *at++ = '\n';
-  file_->Used(static_cast<size_t>(at - room));
+  Used(static_cast<size_t>(at - room));
 }
 
 void CheckedDxfWriter::dxfInt(int gc, int value) const {
@@ -313,24 +473,24 @@ size_t CheckedDxfWriter::TrimmedReal(const char* text, size_t size) {
 // The code and the value written straight into the file's buffer; a long
 // value after the code.
 void CheckedDxfWriter::Group(int gc, const char* value, size_t size) const {
-  char* room = size <= OutputFile::kRoom - kCodeRoom ? file_->Room(kCodeRoom + size + 1) : nullptr;
+  char* room = size <= OutputFile::kRoom - kCodeRoom ? Room(kCodeRoom + size + 1) : nullptr;
   if (!room) {  // a long value, or a file that failed: OutputFile keeps that
     char code[kCodeRoom];
-    file_->Write(code, static_cast<size_t>(PutCode(gc, code) - code));
-    file_->Write(value, size);
-    file_->Write("\n", 1);
+    Put(code, static_cast<size_t>(PutCode(gc, code) - code));
+    Put(value, size);
+    Put("\n", 1);
     return;
   }
   char* at = PutCode(gc, room);
   for (size_t i = 0; i < size; ++i) *at++ = value[i];
   *at++ = '\n';
-  file_->Used(static_cast<size_t>(at - room));
+  Used(static_cast<size_t>(at - room));
 }
 
 bool SaveDxf(const std::string& path, std::string* error) {
   FileFiller fill = [](OutputFile* file, std::string*) {
     CheckedDxfWriter dw(file);
-    WriteDrawing(dw);
+    WriteDrawing(dw, file);
     return true;
   };
   std::string reason;

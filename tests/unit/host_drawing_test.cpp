@@ -267,6 +267,49 @@ void DrawEveryKind() {
   AddPolyline(true, {{0, 0}, {1, 0}, {1, 1}});
 }
 
+// A drawing of many chunks of entities, some erased and some appended
+// again at the end, is saved with its live entities in the drawing's order
+// and a handle each, one after the other, no handle used twice in the file.
+TEST_F(HostDrawing, DxfOfManyEntitiesKeepsTheirOrderAndHandles) {
+  std::vector<double> want;  // the live lines' first x, in the drawing's order
+  std::vector<uint32_t> cloned;
+  for (int i = 0; i < 9000; ++i) {
+    uint32_t line = AddLine(i * 0.5f, 1, 2, 3);
+    if (i % 3 == 0) AddText(i, 1, "N" + std::to_string(i));
+    if (i % 500 == 0) AddPolyline(i % 1000 == 0, {{0, 0}, {1, 2}, {3, 1}});
+    if (i % 7 == 0) cloned.push_back(line);
+  }
+  for (uint32_t line : cloned) DLClone(DrawingRecord(line));  // erased, a copy at the end
+  for (int i = 0; i < 9000; ++i) {
+    if (i % 7 != 0) want.push_back(i * 0.5f);
+  }
+  for (int i = 0; i < 9000; i += 7) want.push_back(i * 0.5f);
+  std::string path = TempPath("many.dxf"), error;
+  ASSERT_TRUE(SaveDxf(path, &error)) << error;
+  std::istringstream groups(ReadFile(path));
+  std::remove(path.c_str());
+  std::string code, value, section, kind;
+  std::vector<double> lines;
+  std::vector<unsigned long> handles;
+  std::vector<std::string> all;
+  bool startOfLine = false;
+  while (std::getline(groups, code) && std::getline(groups, value)) {
+    int gc = std::stoi(code);
+    if (gc == 2 && kind == "SECTION") section = value;
+    if (gc == 0) kind = value;
+    if (gc == 5) all.push_back(value);
+    if (section != "ENTITIES") continue;
+    if (gc == 5) handles.push_back(std::stoul(value, nullptr, 16));
+    if (gc == 0) startOfLine = value == "LINE";
+    if (gc == 10 && startOfLine) lines.push_back(std::stod(value)), startOfLine = false;
+  }
+  EXPECT_TRUE(lines == want) << lines.size() << " lines, " << want.size() << " live";
+  ASSERT_EQ(handles.size(), want.size() + 3000 + 18);
+  for (size_t i = 1; i < handles.size(); ++i) ASSERT_EQ(handles[i], handles[i - 1] + 1) << i;
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "a handle used twice";
+}
+
 TEST_F(HostDrawing, DxfSavedAndOpenedGivesTheSameRecords) {
   DrawEveryKind();
   std::string before = Captured(DumpDrawingHex);
