@@ -215,7 +215,7 @@ class EntityChunks {
     first_.push_back(firstHandle);
     for (size_t k = 0; k < chunks_; ++k) {
       unsigned long handles = 0;
-      for (size_t i = k * kChunkRecords; i < std::min(index.size(), (k + 1) * kChunkRecords); ++i) {
+      for (size_t i = k * kChunkRecords; i < ChunkEnd(k); ++i) {
         const IndexEntry& entry = index[i];
         handles += entry.Live() && HoldsGeometry(entry.record, ReadableBytes(entry));
       }
@@ -259,6 +259,9 @@ class EntityChunks {
 
  private:
   // A cache line each: the formatters write their texts' sizes all the time.
+  // Past the last record of chunk k.
+  size_t ChunkEnd(size_t k) const { return std::min(index_.size(), (k + 1) * kChunkRecords); }
+
   struct alignas(64) Slot {
     GroupText text;
     size_t chunk = SIZE_MAX;  // the chunk the text holds, once formatted
@@ -270,7 +273,7 @@ class EntityChunks {
     writer->SetNextHandle(first_[k]);
     DL_Dxf dxf;
     Attributes attributes;
-    for (size_t i = k * kChunkRecords; i < std::min(index_.size(), (k + 1) * kChunkRecords); ++i) {
+    for (size_t i = k * kChunkRecords; i < ChunkEnd(k); ++i) {
       const IndexEntry& entry = index_[i];
       if (!entry.Live()) continue;
       VisitRecord(entry.record, ReadableBytes(entry),

@@ -76,6 +76,16 @@ void ForEachRecord(Visit visit) {
 
 View ViewOf(const PictureFrame& frame) { return View{frame.left, frame.top, frame.scale}; }
 
+// Where a text's glyphs start from its position, as its justification puts
+// them: a text left of its point ends there, and both middle codes put the
+// middle of its ink at the point's height.
+void JustifiedOffset(uint16_t justification, double advance, double inkTop, double inkHeight,
+                     double* dx, double* dy) {
+  *dx = justification == kJustifyLeftOfPoint ? -advance : 0;
+  bool middle = justification == kJustifyRightOfPoint || justification == kJustifyLeftOfPoint;
+  *dy = middle ? -(inkTop + inkHeight / 2) : 0;
+}
+
 void DrawText(cairo_t* cr, const View& view, const TextView& shown) {
   const TextEntity& t = shown.entity;
   double size = t.textSetting3 * view.scale;
@@ -87,9 +97,8 @@ void DrawText(cairo_t* cr, const View& view, const TextView& shown) {
   cairo_rotate(cr, -Radians(t.textSetting2));
   cairo_text_extents_t extents;
   cairo_text_extents(cr, text.c_str(), &extents);
-  double dx = t.justification == kJustifyLeftOfPoint ? -extents.x_advance : 0;
-  bool middle = t.justification == kJustifyRightOfPoint || t.justification == kJustifyLeftOfPoint;
-  double dy = middle ? -(extents.y_bearing + extents.height / 2) : 0;
+  double dx, dy;
+  JustifiedOffset(t.justification, extents.x_advance, extents.y_bearing, extents.height, &dx, &dy);
   cairo_move_to(cr, dx, dy);
   cairo_show_text(cr, text.c_str());
   cairo_restore(cr);
@@ -235,21 +244,24 @@ uint32_t SettlingColor(uint8_t color) {
 }
 
 // The rows of one band as they stand, read to tell whether drawing in a
-// colour would change any of its pixels. What is known of its tiles of
+// colour would change any of its pixels; cairo is asked to finish with the
+// surface before a read that follows a drawing. What is known of its tiles of
 // kTile x kTile pixels saves reading them again and again: a tile found to
 // hold the colour in every pixel holds it until the colour changes, as
 // drawing the colour leaves such pixels as they are; one found mixed is
 // read again only once something has been drawn over it.
 class BandPixels {
  public:
-  BandPixels(cairo_surface_t* target, int top, int bottom)
-      : data_(cairo_image_surface_get_data(target)),
-        stride_(cairo_image_surface_get_stride(target)),
-        width_(cairo_image_surface_get_width(target)),
+  // The band's surface, rows top and down of the picture.
+  BandPixels(cairo_surface_t* band, int top)
+      : band_(band),
+        data_(cairo_image_surface_get_data(band)),
+        stride_(cairo_image_surface_get_stride(band)),
+        width_(cairo_image_surface_get_width(band)),
         top_(top),
-        bottom_(bottom),
+        bottom_(top + cairo_image_surface_get_height(band)),
         tilesWide_((width_ + kTile - 1) / kTile),
-        tiles_(static_cast<size_t>(tilesWide_) * ((bottom - top + kTile - 1) / kTile)) {}
+        tiles_(static_cast<size_t>(tilesWide_) * ((bottom_ - top_ + kTile - 1) / kTile)) {}
 
   int Top() const { return top_; }
   int Bottom() const { return bottom_; }
@@ -267,6 +279,7 @@ class BandPixels {
   bool RowHolds(int y, double from, double to) {
     if (!Settling()) return false;
     if (y < top_ || y >= bottom_ || !(to >= 0) || !(from < width_)) return true;
+    if (drawn_) cairo_surface_flush(band_), drawn_ = false;
     // Both within [0, width) once clamped, where the cast rounds down.
     int first = static_cast<int>(std::max(0.0, from));
     int last = static_cast<int>(std::min(width_ - 1.0, to));
@@ -283,6 +296,7 @@ class BandPixels {
   // Something was drawn within the box, in pixels: the mixed tiles it
   // reaches are to be read again.
   void Drawn(double left, double top, double right, double bottom) {
+    drawn_ = true;
     int first = std::max(top_, PixelAt(top - 1)), last = std::min(bottom_ - 1, PixelAt(bottom + 1));
     int tileLeft = std::max(0, PixelAt(left - 1)) / kTile;
     int tileRight = std::min(width_ - 1, PixelAt(right + 1)) / kTile;
@@ -300,7 +314,7 @@ class BandPixels {
   enum : uint8_t { kUnknown, kSolid, kMixed };
 
   bool Holds(int x, int y) const {
-    const auto* row = reinterpret_cast<const uint32_t*>(data_ + ptrdiff_t{y} * stride_);
+    const auto* row = reinterpret_cast<const uint32_t*>(data_ + ptrdiff_t{y - top_} * stride_);
     return (row[x] & 0xffffff) == rgb_;
   }
 
@@ -321,8 +335,10 @@ class BandPixels {
     return state;
   }
 
+  cairo_surface_t* band_;
   const unsigned char* data_;
   int stride_, width_, top_, bottom_;
+  bool drawn_ = true;  // since the last read
   uint32_t rgb_ = kUnsettling;
   int tilesWide_;
   std::vector<uint8_t> tiles_;
@@ -527,9 +543,8 @@ class TextBatch {
     }
     cairo_text_extents_t extents;
     cairo_scaled_font_glyph_extents(font, glyphs, count, &extents);
-    double dx = t.justification == kJustifyLeftOfPoint ? -extents.x_advance : 0;
-    bool middle = t.justification == kJustifyRightOfPoint || t.justification == kJustifyLeftOfPoint;
-    double dy = middle ? -(extents.y_bearing + extents.height / 2) : 0;
+    double dx, dy;
+    JustifiedOffset(t.justification, extents.x_advance, extents.y_bearing, extents.height, &dx, &dy);
     double x = view_.X(t.position.x) + dx, y = view_.Y(t.position.y) + dy;
     if (Inked(x + extents.x_bearing, y + extents.y_bearing, extents.width, extents.height)) {
       glyphs_.resize(at);
@@ -546,7 +561,6 @@ class TextBatch {
   bool Inked(double left, double top, double width, double height,
              double margin = kGlyphMargin) {
     if (!pixels_.Settling()) return false;
-    cairo_surface_flush(cairo_get_target(cr_));
     double right = left + width + margin;
     int first = std::max(pixels_.Top(), PixelAt(top - margin));
     int last = std::min(pixels_.Bottom() - 1, PixelAt(top + height + margin));
@@ -573,9 +587,8 @@ class TextBatch {
       pen += box->advance;
     }
     if (!(right >= left)) return false;  // nothing inked: laid out as it is
-    double dx = t.justification == kJustifyLeftOfPoint ? -pen : 0;
-    bool middle = t.justification == kJustifyRightOfPoint || t.justification == kJustifyLeftOfPoint;
-    double dy = middle ? -(top + bottom) / 2 : 0;
+    double dx, dy;
+    JustifiedOffset(t.justification, pen, top, bottom - top, &dx, &dy);
     double x = view_.X(t.position.x) + dx, y = view_.Y(t.position.y) + dy;
     return Inked(x + left, y + top, right - left, bottom - top, kGlyphMargin + 1);
   }
@@ -658,7 +671,7 @@ void DrawBand(cairo_surface_t* target, int top, int bottom, const PictureFrame& 
   cairo_t* cr = cairo_create(band);
   cairo_translate(cr, 0, -top);
   cairo_set_line_width(cr, kLineWidth);
-  BandPixels pixels(target, top, bottom);
+  BandPixels pixels(band, top);
   for (const Look& look : layers.looks) {
     SetLook(cr, look, dashPixels);
     pixels.Settle(settling(look.color));
@@ -669,10 +682,7 @@ void DrawBand(cairo_surface_t* target, int top, int bottom, const PictureFrame& 
           !VisitRecord(record, readable, Drawable{view})) {
         return;
       }
-      if (pixels.Settling()) {
-        cairo_surface_flush(band);
-        if (VisitRecord(record, readable, Settled{pixels, view})) return;
-      }
+      if (pixels.Settling() && VisitRecord(record, readable, Settled{pixels, view})) return;
       VisitRecord(record, readable, PathAdder{cr, view});
       cairo_stroke(cr);
       pixels.Drawn(box.left, box.top, box.right, box.bottom);
