@@ -17,7 +17,7 @@ packages=(
   cmake ninja-build make pkg-config g++ g++-multilib libcli11-dev
   libgtest-dev:i386 libgmock-dev:i386
   libdxflib-dev:i386 libcairo2-dev:i386
-  g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-tools
+  g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-tools
   wine wine32 xvfb python3 dpkg-dev
   fonts-wine imagemagick python3-ezdxf librsvg2-bin
   clang llvm libclang-rt-14-dev
