@@ -3,16 +3,17 @@
 
 #include <string>
 
-// What a session error throws; the session runner catches it. Module frames
-// in between have nothing to clean up.
+// What a session error throws on Linux; the session runner catches it.
+// Module frames in between have nothing to clean up.
 struct SessionFailure {
   int line;
   std::string message;
 };
 
 // Stops the running session with `error: line N: MESSAGE` and exit status 1,
-// N being the line that runs. It unwinds to the session runner, through
-// module frames if need be.
+// N being the line that runs. On Linux it unwinds to the session runner,
+// through module frames if need be; the Windows runner, whose module has a
+// runtime of its own, says the error and ends the process where it is.
 [[noreturn]] void SessionError(const std::string& message);
 // The same, naming another line than the one that runs.
 [[noreturn]] void SessionErrorAtLine(int line, const std::string& message);

@@ -1,26 +1,23 @@
+// Whole-file reads and OutputFile, the same on every system; what differs
+// between the systems is in file_system.h.
 #include "host/base/file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
-#include <cstring>
-#include <new>
-#include <vector>
-
-#if defined(_WIN32)
-#include <io.h>
-#include <windows.h>
-#else
-#include <signal.h>
-#include <unistd.h>
-
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
-#endif
+#include <vector>
+
+#include "host/base/file_system.h"
+
+using file_system::Fail;
 
 namespace {
 
@@ -31,129 +28,10 @@ constexpr size_t kReadChunk = 1 << 16;
 // within a folder entry's 255 bytes.
 constexpr size_t kMaxTempStem = 200;
 
-std::string Reason(int code) { return std::strerror(code); }
-
-bool Fail(int code, std::string* reason) {
-  *reason = Reason(code);
-  return false;
-}
-
 std::string SizeText(size_t bytes) {
   if (bytes % (1 << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
   return std::to_string(bytes) + " bytes";
 }
-
-// ---- What differs between the systems -------------------------------------
-
-#if defined(_WIN32)
-
-int OpenForReading(const char* path) { return _open(path, _O_RDONLY | _O_BINARY); }
-int ReadSome(int fd, char* into, size_t size) {
-  return _read(fd, into, static_cast<unsigned>(std::min<size_t>(size, 1 << 30)));
-}
-int WriteSome(int fd, const char* from, size_t size) {
-  return _write(fd, from, static_cast<unsigned>(std::min<size_t>(size, 1 << 30)));
-}
-int CloseFile(int fd) { return _close(fd); }
-
-bool IsFolder(const char* path) {
-  struct _stat st;
-  return _stat(path, &st) == 0 && (st.st_mode & _S_IFDIR);
-}
-
-// The folder part of a path, with its closing separator ("" for none).
-std::string FolderOf(const std::string& path) {
-  size_t cut = path.find_last_of("/\\");
-  if (cut != std::string::npos) return path.substr(0, cut + 1);
-  if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);  // "C:name"
-  return std::string();
-}
-
-std::string WindowsReason(DWORD code) {
-  char text[512];
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                           code, 0, text, sizeof(text), nullptr);
-  while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == '.')) --n;
-  if (n == 0) return "Windows error " + std::to_string(code);
-  return std::string(text, n);
-}
-
-#else
-
-int OpenForReading(const char* path) { return open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY); }
-int ReadSome(int fd, char* into, size_t size) {
-  return static_cast<int>(read(fd, into, std::min<size_t>(size, 1 << 30)));
-}
-int WriteSome(int fd, const char* from, size_t size) {
-  return static_cast<int>(write(fd, from, std::min<size_t>(size, 1 << 30)));
-}
-int CloseFile(int fd) { return close(fd); }
-
-bool IsFolder(const char*) { return false; }  // fstat tells, after the open
-
-std::string FolderOf(const std::string& path) {
-  size_t cut = path.rfind('/');
-  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
-
-mode_t CurrentUmask() {
-  mode_t mask = umask(0);
-  umask(mask);
-  return mask;
-}
-
-// The file that `path` leads to through symbolic links (`path` itself when
-// it is none); it need not exist, as for a link to a file not yet written.
-bool FollowLinks(const std::string& path, std::string* target, std::string* reason) {
-  std::string at = path;
-  for (int hops = 0;; ++hops) {
-    struct stat st;
-    if (lstat(at.c_str(), &st) != 0) {
-      if (errno == ENOENT) break;
-      return Fail(errno, reason);
-    }
-    if (!S_ISLNK(st.st_mode)) break;
-    if (hops == 40) return Fail(ELOOP, reason);  // as many as the system follows
-    std::vector<char> link(static_cast<size_t>(st.st_size) + 256);
-    ssize_t n = readlink(at.c_str(), link.data(), link.size());
-    if (n < 0) return Fail(errno, reason);
-    if (static_cast<size_t>(n) == link.size()) return Fail(ENAMETOOLONG, reason);
-    std::string next(link.data(), static_cast<size_t>(n));
-    at = next[0] == '/' ? next : FolderOf(at) + next;
-  }
-  *target = at;
-  return true;
-}
-
-// Makes the rename itself last; a folder that can't be synced still holds
-// the new file.
-void SyncFolder(const std::string& folder) {
-  int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
-// While it lives, a pipe whose reader has gone is an EPIPE from write, not
-// the end of the process.
-class PipeSignalIgnored {
- public:
-  PipeSignalIgnored() {
-    struct sigaction ignore;
-    std::memset(&ignore, 0, sizeof(ignore));
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, &old_);
-  }
-  ~PipeSignalIgnored() { sigaction(SIGPIPE, &old_, nullptr); }
-
- private:
-  struct sigaction old_;
-};
-
-#endif
-
-// ---- Reading ----------------------------------------------------------------
 
 // Reads up to the end, or to one byte past the limit (enough to tell that
 // there is more). The bytes go into pieces, each allocated once at its full
@@ -170,7 +48,7 @@ bool ReadAll(int fd, size_t limit, size_t expected, std::string* bytes, std::str
     piece.resize(piece.capacity());
     size_t filled = 0;
     while (filled < piece.size()) {
-      int n = ReadSome(fd, &piece[filled], piece.size() - filled);
+      int n = file_system::ReadSome(fd, &piece[filled], piece.size() - filled);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return Fail(errno, reason);
       if (n == 0) {
@@ -199,10 +77,15 @@ bool ReadAll(int fd, size_t limit, size_t expected, std::string* bytes, std::str
   return true;
 }
 
-// ---- Writing ----------------------------------------------------------------
+}  // namespace
 
-// Fills the open file and hands everything to the system; the file's own
-// failure is the reason before the filler's.
+namespace file_system {
+
+bool Fail(int code, std::string* reason) {
+  *reason = std::strerror(code);
+  return false;
+}
+
 bool Fill(int fd, const FileFiller& fill, std::string* reason) {
   OutputFile file(fd);
   std::string own;
@@ -216,108 +99,16 @@ bool Fill(int fd, const FileFiller& fill, std::string* reason) {
   return true;
 }
 
-#if defined(_WIN32)
-
-bool WriteDirectly(const std::string& path, const FileFiller& fill, std::string* reason) {
-  int fd = _open(path.c_str(), _O_WRONLY | _O_BINARY);
-  if (fd < 0) return Fail(errno, reason);
-  bool ok = Fill(fd, fill, reason);
-  if (_close(fd) != 0 && ok) ok = Fail(errno, reason);
-  return ok;
-}
-
-bool WriteOnThisSystem(const std::string& path, const FileFiller& fill, std::string* reason) {
-  struct _stat st;
-  if (_stat(path.c_str(), &st) == 0) {
-    if (st.st_mode & _S_IFDIR) return Fail(EISDIR, reason);
-    if (st.st_mode & _S_IFCHR) return WriteDirectly(path, fill, reason);
-  } else if (errno != ENOENT) {
-    return Fail(errno, reason);
-  }
-  std::string folder = FolderOf(path);
-  std::string name = path.substr(folder.size()).substr(0, kMaxTempStem);
-  std::string temp = folder + "." + name + ".XXXXXX";
-  std::vector<char> pattern(temp.begin(), temp.end());
-  pattern.push_back('\0');
-  int fd = mkstemp(pattern.data());
-  if (fd < 0) return Fail(errno, reason);
-  temp = pattern.data();
-  _setmode(fd, _O_BINARY);
-  bool ok = Fill(fd, fill, reason);
-  if (ok && _commit(fd) != 0) ok = Fail(errno, reason);
-  if (_close(fd) != 0 && ok) ok = Fail(errno, reason);
-  if (ok && !MoveFileExA(temp.c_str(), path.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    *reason = WindowsReason(GetLastError());
-    ok = false;
-  }
-  if (!ok) _unlink(temp.c_str());
-  return ok;
-}
-
-#else
-
-bool WriteDirectly(const std::string& path, const FileFiller& fill, std::string* reason) {
-  PipeSignalIgnored quiet;
-  int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return Fail(errno, reason);
-  bool ok = Fill(fd, fill, reason);
-  if (close(fd) != 0 && ok) ok = Fail(errno, reason);
-  return ok;
-}
-
-// The new file beside `target`, renamed over it once complete. `old` is
-// the file it replaces, if there is one.
-bool WriteBeside(const std::string& target, const struct stat* old, const FileFiller& fill,
-                 std::string* reason) {
-  std::string folder = FolderOf(target);
+std::string TemporaryPattern(const std::string& folder, const std::string& target) {
   std::string name = target.substr(folder.size()).substr(0, kMaxTempStem);
-  std::string temp = folder + "." + name + ".XXXXXX";
-  std::vector<char> pattern(temp.begin(), temp.end());
-  pattern.push_back('\0');
-  int fd = mkostemp(pattern.data(), O_CLOEXEC);  // created exclusively, mode 0600
-  if (fd < 0) return Fail(errno, reason);
-  temp = pattern.data();
-  bool ok = Fill(fd, fill, reason);
-  if (ok && old && (old->st_uid != geteuid() || old->st_gid != getegid())) {
-    // The owner too, where we may give it; otherwise the file becomes ours.
-    if (fchown(fd, old->st_uid, old->st_gid) != 0) {
-    }
-  }
-  mode_t mode = old ? (old->st_mode & 07777) : (0666 & ~CurrentUmask());
-  if (ok && fchmod(fd, mode) != 0) ok = Fail(errno, reason);
-  if (ok && fsync(fd) != 0) ok = Fail(errno, reason);
-  if (close(fd) != 0 && ok) ok = Fail(errno, reason);
-  if (ok && rename(temp.c_str(), target.c_str()) != 0) ok = Fail(errno, reason);
-  if (!ok) {
-    unlink(temp.c_str());
-    return false;
-  }
-  SyncFolder(folder);
-  return true;
+  return folder + "." + name + ".XXXXXX";
 }
 
-// Never renames over anything but a regular file: a device or a pipe is
-// written to as it is (we may run as root, and /dev/full must stay a device).
-bool WriteOnThisSystem(const std::string& path, const FileFiller& fill, std::string* reason) {
-  struct stat st;
-  bool exists = stat(path.c_str(), &st) == 0;
-  if (!exists && errno != ENOENT) return Fail(errno, reason);
-  if (exists && S_ISDIR(st.st_mode)) return Fail(EISDIR, reason);
-  if (exists && !S_ISREG(st.st_mode)) return WriteDirectly(path, fill, reason);
-  std::string target;
-  if (!FollowLinks(path, &target, reason)) return false;
-  return WriteBeside(target, exists ? &st : nullptr, fill, reason);
-}
-
-#endif
-
-}  // namespace
+}  // namespace file_system
 
 ReadResult ReadWholeFile(const std::string& path, size_t limit, std::string* bytes,
                          std::string* reason) {
-  if (IsFolder(path.c_str())) return Fail(EISDIR, reason), ReadResult::kFailed;
-  int fd = OpenForReading(path.c_str());
+  int fd = file_system::OpenForReading(path.c_str());
   if (fd < 0) {
     if (errno == ENOENT) return ReadResult::kMissing;
     return Fail(errno, reason), ReadResult::kFailed;
@@ -337,7 +128,7 @@ ReadResult ReadWholeFile(const std::string& path, size_t limit, std::string* byt
     expected = static_cast<size_t>(std::min<unsigned long long>(st.st_size, limit));
   }
   if (ok) ok = ReadAll(fd, limit, expected, bytes, reason);
-  CloseFile(fd);
+  file_system::CloseFile(fd);
   return ok ? ReadResult::kRead : ReadResult::kFailed;
 }
 
@@ -345,14 +136,13 @@ bool ReadStandardInput(size_t limit, std::string* bytes, std::string* reason) {
   return ReadAll(0, limit, 0, bytes, reason);
 }
 
-bool WriteWholeFile(const std::string& path, const FileFiller& fill, std::string* reason) {
-  return WriteOnThisSystem(path, fill, reason);
-}
-
 // The system's side of an OutputFile: every write checked, the disk asked
-// to write back as it goes. Where there are threads, a thread of its own
-// writes one buffer while the file fills the next; where one can't be had,
-// the buffers are written as they come.
+// to write back as it goes. A thread of its own writes one buffer while the
+// file fills the next; where none can be had (no memory for its stack or
+// for a second buffer), the buffers are written as they come.
+//
+// The buffers given to it are written in the order given, each whole
+// unless a write fails; at most one waits for the thread at a time.
 class OutputFile::Sink {
  public:
   explicit Sink(int fd) : fd_(fd) {}
@@ -366,6 +156,8 @@ class OutputFile::Sink {
   int Finish(const char* data, size_t size);
 
  private:
+  void Run();
+  bool Started();
   void WriteThrough(const char* data, size_t size);
   // Asks the system to start writing what was handed to it since the last
   // time to the disk, so that the sync at the end waits only for the rest.
@@ -373,12 +165,10 @@ class OutputFile::Sink {
 
   int fd_;
   int error_ = 0;
-  unsigned long long handed_ = 0;        // bytes handed to the system
+  unsigned long long given_ = 0;         // bytes given by Take and Finish
+  unsigned long long handed_ = 0;        // of those, handed to the system
   unsigned long long written_back_ = 0;  // of those, asked to go to the disk
   bool writeback_ = true;                // false where the file can't
-#if !defined(_WIN32)
-  void Run();
-  bool Started();
 
   // The thread writes `pending_` while `busy_`; the rest of this object is
   // the thread's then, and the file's otherwise.
@@ -386,12 +176,10 @@ class OutputFile::Sink {
   std::condition_variable changed_;
   std::unique_ptr<char[]> pending_;
   size_t pending_size_ = 0;
+  unsigned queued_ = 0, done_ = 0;  // buffers given to the thread, and written by it
   bool busy_ = false, stop_ = false, threadless_ = false;
   std::thread thread_;
-#endif
 };
-
-#if !defined(_WIN32)
 
 OutputFile::Sink::~Sink() {
   if (!thread_.joinable()) return;
@@ -421,18 +209,23 @@ void OutputFile::Sink::Run() {
   for (;;) {
     changed_.wait(lock, [this] { return busy_ || stop_; });
     if (!busy_) return;
+    assert(queued_ == done_ + 1 && "the thread writes the one buffer given, the next in order");
     lock.unlock();
     WriteThrough(pending_.get(), pending_size_);
     lock.lock();
+    ++done_;
     busy_ = false;
     changed_.notify_all();
   }
 }
 
 int OutputFile::Sink::Take(std::unique_ptr<char[]>* buffer, size_t size) {
+  assert(size <= kBufferSize);
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return !busy_; });
+  assert(queued_ == done_ && "the buffer given before is written before the next is given");
   if (error_) return error_;
+  given_ += size;
   if (!pending_) pending_.reset(new (std::nothrow) char[kBufferSize]);
   if (!pending_ || !Started()) {
     WriteThrough(buffer->get(), size);
@@ -440,37 +233,26 @@ int OutputFile::Sink::Take(std::unique_ptr<char[]>* buffer, size_t size) {
   }
   std::swap(pending_, *buffer);
   pending_size_ = size;
+  ++queued_;
   busy_ = true;
   changed_.notify_all();
   return 0;
 }
 
 int OutputFile::Sink::Finish(const char* data, size_t size) {
+  assert(size <= kBufferSize);
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return !busy_; });
+  assert(queued_ == done_ && "every buffer given to the thread is written");
+  given_ += size;
   WriteThrough(data, size);
+  assert((error_ != 0 || handed_ == given_) && "every byte given reached the system");
   return error_;
 }
-
-#else
-
-OutputFile::Sink::~Sink() = default;
-
-int OutputFile::Sink::Take(std::unique_ptr<char[]>* buffer, size_t size) {
-  WriteThrough(buffer->get(), size);
-  return error_;
-}
-
-int OutputFile::Sink::Finish(const char* data, size_t size) {
-  WriteThrough(data, size);
-  return error_;
-}
-
-#endif
 
 void OutputFile::Sink::WriteThrough(const char* data, size_t size) {
   while (size > 0 && error_ == 0) {
-    int n = WriteSome(fd_, data, size);
+    int n = file_system::WriteSome(fd_, data, size);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) error_ = errno;
     if (n == 0) error_ = EIO;  // no progress: never loop on it
@@ -487,13 +269,9 @@ void OutputFile::Sink::WriteThrough(const char* data, size_t size) {
 // the disk writes while the rest is formatted. Only a hint: where it is
 // refused (a pipe, a device), the file is written as before.
 void OutputFile::Sink::StartWriteback() {
-#if defined(__linux__)
-  if (writeback_ &&
-      sync_file_range(fd_, static_cast<off64_t>(written_back_),
-                      static_cast<off64_t>(handed_ - written_back_), SYNC_FILE_RANGE_WRITE) != 0) {
-    writeback_ = false;
+  if (writeback_) {
+    writeback_ = file_system::StartWriteback(fd_, written_back_, handed_ - written_back_);
   }
-#endif
   written_back_ = handed_;
 }
 

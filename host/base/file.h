@@ -5,6 +5,7 @@
 // target as it was.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -24,10 +25,11 @@ ReadResult ReadWholeFile(const std::string& path, size_t limit, std::string* byt
 bool ReadStandardInput(size_t limit, std::string* bytes, std::string* reason);
 
 // A file being written: buffered, every write checked. After the first
-// failure nothing more is written, and the failure's errno stays. Where the
-// system has threads, a full buffer is handed to the system by a thread of
-// the file's own while the next one is filled; a failure there is known
-// here from the next hand-over on, and by Flush at the latest.
+// failure nothing more is written, and the failure's errno stays. A full
+// buffer is handed to the system by a thread of the file's own while the
+// next one is filled (by the caller, where no thread can be had); a failure
+// there is known here from the next hand-over on, and by Flush at the
+// latest.
 class OutputFile {
  public:
   explicit OutputFile(int fd);
@@ -52,7 +54,10 @@ class OutputFile {
     if (size > kBufferSize - used_ && (size > kRoom || !HandOn())) return nullptr;
     return error_ == 0 ? buffer_.get() + used_ : nullptr;
   }
-  void Used(size_t size) { used_ += size; }
+  void Used(size_t size) {
+    assert(size <= kBufferSize - used_ && "no more used than Room gave");
+    used_ += size;
+  }
   static constexpr size_t kRoom = 4096;
   // Hands everything written to the system, and waits until it has it.
   bool Flush();
@@ -79,10 +84,11 @@ using FileFiller = std::function<bool(OutputFile* file, std::string* reason)>;
 
 // Writes the file at `path` through `fill`. A regular file (or none yet) is
 // written to a temporary file in the same folder, which is flushed, synced
-// and renamed over it; it keeps the old file's permission bits, and a new
-// file gets 0666 less the umask. A symbolic link stays: the file it leads to
-// is replaced. Anything else that is no folder (a device, a pipe) is written
-// to directly. False with the reason in *reason, and the target untouched,
+// and renamed over it. On Linux it keeps the old file's permission bits
+// (and its owner, where that may be given), a new file gets 0666 less the
+// umask, and a symbolic link stays: the file it leads to is replaced.
+// Anything else that is no folder (a device, a pipe) is written to
+// directly. False with the reason in *reason, and the target untouched,
 // when anything fails.
 bool WriteWholeFile(const std::string& path, const FileFiller& fill, std::string* reason);
 // "cannot write PATH: REASON", as a failed save says it.

@@ -3,6 +3,7 @@
 #include "host/drawing/store.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -11,20 +12,16 @@
 #include <new>
 #include <string>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include "host/base/error.h"
 #include "host/base/text.h"
 #include "host/drawing/drawing.h"
+#include "host/drawing/mapping.h"
 #include "host/drawing/visit.h"
 
 namespace {
 
-// Chunks of 1 MiB; a record of more than a quarter of that gets a chunk of
+// A record of more than a quarter of a chunk (mapping.h) gets a chunk of
 // its own, so that little is wasted at the end of a chunk.
-constexpr size_t kChunkSize = 1u << 20;
 constexpr size_t kOwnChunkAbove = kChunkSize / 4;
 constexpr size_t kIdBytes = 4;
 // Records up to this size are copied in line.
@@ -62,104 +59,23 @@ struct Chunk {
   size_t size;
 };
 
-// Chunk memory. On Linux chunks come two by two from regions of one huge
-// page (2 MiB, on a 2 MiB boundary), which the kernel is asked to back by
-// a huge page and to fill at once: one fault and one clearing a region
-// where pages of 4 KiB take 512 of each, and far less to tear down at
-// exit. Where huge pages are not to be had the same calls fill the region
-// with small pages. A record of a chunk of its own gets a mapping of its
-// own, filled at once. Records kept apart come from the sanitizer's heap,
-// which guards their ends.
-#if defined(__linux__)
-constexpr size_t kHugePage = 2u << 20;
-static_assert(kHugePage % kChunkSize == 0, "a region holds whole chunks");
-
-// The chunks of the last region not handed out yet.
-char* regionRest = nullptr;
-size_t regionRestBytes = 0;
-
-// `size` bytes of pages present, or null.
-char* MapPresent(size_t size) {
-  void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE,
-                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-  return base == MAP_FAILED ? nullptr : static_cast<char*>(base);
+// Memory for a chunk, or null. Records kept apart come from the
+// sanitizer's heap, which guards their ends; the rest from the system.
+char* ChunkMemory(size_t size) {
+  return kRecordsApart ? static_cast<char*>(std::malloc(size)) : MapChunk(size);
 }
 
-// A region of one huge page on its boundary, filled; null when no address
-// space is left. The mapping is made a huge page larger, and what lies
-// outside the boundaries given back.
-char* MapRegion() {
-  size_t mapped = kHugePage * 2;
-  void* base = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (base == MAP_FAILED) return MapPresent(kHugePage);
-  uintptr_t start = reinterpret_cast<uintptr_t>(base);
-  uintptr_t aligned = (start + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
-  if (aligned > start) munmap(base, aligned - start);
-  if (aligned + kHugePage < start + mapped) {
-    munmap(reinterpret_cast<void*>(aligned + kHugePage), start + mapped - aligned - kHugePage);
-  }
-  char* region = reinterpret_cast<char*>(aligned);
-#if defined(MADV_HUGEPAGE)
-  madvise(region, kHugePage, MADV_HUGEPAGE);
-#endif
-#if defined(MADV_POPULATE_WRITE)
-  // An older kernel refuses it: the region then fills as it is written.
-  madvise(region, kHugePage, MADV_POPULATE_WRITE);
-#endif
-  return region;
-}
-#endif
-
-char* MapChunk(size_t size) {
-  if (kRecordsApart) return static_cast<char*>(std::malloc(size));
-#if defined(__linux__)
-  if (size != kChunkSize) return MapPresent(size);
-  if (regionRestBytes == 0) {
-    regionRest = MapRegion();
-    if (!regionRest) return nullptr;
-    regionRestBytes = kHugePage;
-  }
-  char* chunk = regionRest;
-  regionRest += kChunkSize;
-  regionRestBytes -= kChunkSize;
-  return chunk;
-#else
-  return static_cast<char*>(std::malloc(size));
-#endif
-}
-
-void UnmapChunk(char* base, size_t size) {
+void FreeChunk(const Chunk& chunk) {
   if (kRecordsApart) {
-    std::free(base);
-    return;
+    std::free(chunk.base);
+  } else {
+    UnmapChunk(chunk.base, chunk.size);
   }
-#if defined(__linux__)
-  munmap(base, size);
-#else
-  (void)size;
-  std::free(base);
-#endif
-}
-
-// Asks for huge pages under the part of [base, base + bytes) that whole
-// huge pages cover; the rest keeps small ones. Only advice: memory that
-// is never touched stays unbacked either way.
-void AdviseHugePages(void* base, size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (kRecordsApart) return;
-  uintptr_t start = reinterpret_cast<uintptr_t>(base);
-  uintptr_t first = (start + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
-  uintptr_t last = (start + bytes) & ~uintptr_t(kHugePage - 1);
-  if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-  (void)base;
-  (void)bytes;
-#endif
 }
 
 struct Store {
   ~Store() {
-    for (auto& chunk : chunks) UnmapChunk(chunk.second.base, chunk.second.size);
+    for (auto& chunk : chunks) FreeChunk(chunk.second);
     std::free(reserve);
   }
   std::vector<IndexEntry> index;
@@ -204,13 +120,27 @@ DrawingState drawing;
 
 size_t LayerSlot(int16_t layer) { return static_cast<uint16_t>(layer); }
 
+// Whether the chunk at `at` in store.chunks overlaps neither neighbour, as
+// FindStored relies on.
+[[maybe_unused]] bool ApartFromNeighbours(std::map<uintptr_t, Chunk>::const_iterator at) {
+  uintptr_t base = at->first;
+  if (at != store.chunks.begin() && std::prev(at)->first + std::prev(at)->second.size > base) {
+    return false;
+  }
+  auto next = std::next(at);
+  return next == store.chunks.end() || base + at->second.size <= next->first;
+}
+
 char* NewChunk(size_t size) {
-  char* base = MapChunk(size);
+  char* base = ChunkMemory(size);
   if (!base) throw std::bad_alloc();
+  Chunk chunk{base, size};
   try {
-    store.chunks[reinterpret_cast<uintptr_t>(base)] = Chunk{base, size};
+    auto placed = store.chunks.emplace(reinterpret_cast<uintptr_t>(base), chunk);
+    assert(placed.second && ApartFromNeighbours(placed.first) && "a chunk is new memory");
+    (void)placed;
   } catch (const std::bad_alloc&) {
-    UnmapChunk(base, size);
+    FreeChunk(chunk);
     throw;
   }
   return base;
@@ -233,6 +163,7 @@ char* Allocate(uint32_t capacity) {
 // Writes the id and the record into fresh room and returns the record.
 EntityHeader* Place(uint32_t id, const void* bytes, uint32_t count,
                     uint32_t capacity) {
+  assert(count <= capacity && capacity <= IndexEntry::kCapacityMask);
   char* room = Allocate(capacity);
   std::memcpy(room, &id, kIdBytes);
   char* record = room + kIdBytes;
@@ -351,6 +282,10 @@ void SetCurrentAttributes(EntityHeader* record) {
 void ResetDrawingState() { drawing = DrawingState(); }
 
 IndexEntry& StoreRecord(const void* record, uint32_t bytes, uint32_t capacity) {
+  // Ids are given in order and never again, so the index, in id order,
+  // holds fewer entries than ids were given.
+  assert(store.index.empty() || store.index.back().id < store.nextId);
+  assert(store.index.size() < store.nextId);
   try {
     EntityHeader* stored = Place(store.nextId, record, bytes, capacity);
     // Filled in place: a whole entry built aside and copied in would be read
@@ -367,6 +302,7 @@ IndexEntry& StoreRecord(const void* record, uint32_t bytes, uint32_t capacity) {
 }
 
 EntityHeader* ReallocateRecord(IndexEntry& entry, uint32_t capacity) {
+  assert(FindStored(entry.record) == &entry && "the entry is the drawing's");
   uint32_t kept = std::min(entry.Capacity(), capacity);
   try {
     entry.record = Place(entry.id, entry.record, kept, capacity);
@@ -400,7 +336,9 @@ IndexEntry* FindStored(const void* record) {
   size_t position = PositionAtOrAfter(id, store.index.size());
   if (position >= store.index.size()) return nullptr;
   IndexEntry& entry = store.index[position];
-  return entry.id == id && entry.record == record ? &entry : nullptr;
+  if (entry.id != id || entry.record != record) return nullptr;
+  assert(address + entry.Capacity() <= base + chunk.size && "a record lies within its chunk");
+  return &entry;
 }
 
 uint32_t ReadableLength(const EntityHeader* record) {
@@ -416,7 +354,7 @@ void ReserveIndex(size_t entries) {
   } catch (const std::exception&) {
     return;  // no room for it all: the index grows as it goes
   }
-  AdviseHugePages(index.data(), index.capacity() * sizeof(IndexEntry));
+  if (!kRecordsApart) AdviseHugePages(index.data(), index.capacity() * sizeof(IndexEntry));
 }
 
 void PushUndoStep() {
@@ -436,7 +374,7 @@ bool PopUndoStep() {
 }
 
 void ClearStore() {
-  for (auto& chunk : store.chunks) UnmapChunk(chunk.second.base, chunk.second.size);
+  for (auto& chunk : store.chunks) FreeChunk(chunk.second);
   store.chunks.clear();
   store.index.clear();
   store.undoSteps.clear();
