@@ -123,7 +123,7 @@ bool WriteBeside(const std::string& target, const struct stat* old, const FileFi
 
 namespace file_system {
 
-// A folder opens for reading here; fstat tells it after the open.
+// A folder opens here, as a file does.
 int OpenForReading(const char* path) { return open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY); }
 
 int ReadSome(int fd, char* into, size_t size) {

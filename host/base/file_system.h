@@ -13,8 +13,8 @@ namespace file_system {
 // ---- Of the system's file ---------------------------------------------------
 
 // The system's open, read, write and close: -1 with errno on failure. A
-// folder is never opened for reading (EISDIR). A read or write moves at
-// most 1 GiB at a time.
+// folder either fails to open with EISDIR or opens (ReadWholeFile then
+// refuses it by its fstat). A read or write moves at most 1 GiB at a time.
 int OpenForReading(const char* path);
 int ReadSome(int fd, char* into, size_t size);
 int WriteSome(int fd, const char* from, size_t size);
