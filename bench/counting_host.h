@@ -1,8 +1,9 @@
 // A minimal host for the module alone: every service of shell/host.h again,
 // as little as a host can do. Appends are counted by kind and copied to
-// one scratch buffer, not stored; the geometry is the C library's; the
-// file dialog answers with one path, every question yes; the services an
-// import never calls are stubs that do nothing.
+// one scratch buffer, not stored; the plane geometry is the stand-in's own,
+// linked in without its store; the file dialog answers with one path,
+// every question yes; the services an import never calls are stubs that do
+// nothing.
 #pragma once
 
 #include <cstdint>

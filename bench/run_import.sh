@@ -126,8 +126,8 @@ BEGIN {
          "(goal: at most 2.5x)\n", ratio, rounds, ratio_min
   printf "peak memory: %.1f MiB, %.2fx the records (goal: at most 1.5x)\n",
          peak / 1024, peak * 1024 / rec
-  printf "module alone (counting host, C library geometry): %.3f s median; %.2fx the bare " \
-         "loop, %.2fx min;\n", mod, mod_ratio, mod_ratio_min
+  printf "module alone (counting host, the plane geometry of the stand-in): %.3f s median; " \
+         "%.2fx the bare loop, %.2fx min;\n", mod, mod_ratio, mod_ratio_min
   printf "  the same %d appends, kind by kind, as through the stand-in\n", ent
   printf "warm rounds in one process (import_bench, best of %d, each after the one before):\n",
          warm_rounds
