@@ -10,6 +10,7 @@ namespace {
 constexpr int32_t kAnyResult = 0;
 
 HostCounts counts;
+bool digestAppends = false;
 const CommandBlock* registered = nullptr;
 char fileAnswer[kOpenFilePathBytes];
 // Every append is copied here: the copy a host makes, without a store.
@@ -22,6 +23,8 @@ uint8_t hostWindow;
 const HostCounts& Counts() { return counts; }
 
 const CommandBlock* RegisteredBlock() { return registered; }
+
+void DigestAppends() { digestAppends = true; }
 
 void SetFileAnswer(const char* path) {
   strncpy(fileAnswer, path, sizeof fileAnswer - 1);
@@ -103,6 +106,7 @@ XPHOST EntityHeader* XPCALL DLApnd(int32_t, const EntityHeader* record) {
   }
   uint32_t length = record->length < sizeof appended ? record->length : sizeof appended;
   memcpy(appended, record, length);
+  if (digestAppends) counts.digest.Add(record);
   return reinterpret_cast<EntityHeader*>(appended);
 }
 

@@ -63,9 +63,8 @@ void XPCALL HostEventHook(int32_t code) {
   LoadSettings();
 }
 
-// The entries that show a dialog pass the instance that attach stored: the
-// host looks up the dialog's template in its resources.
-
+// The three entries that show a dialog hand it the instance that attach
+// stored, as XPDlog takes it with every dialog of the module.
 int32_t XPCALL ShowModuleInfo(void) {
   return ShowInfoLines(commandBlock.moduleInstance);
 }
