@@ -4,10 +4,11 @@
 // runs the bare read loop (bench/bare_loop.h) and then the import, so that
 // both meet the machine in the same state; prints the best time of each
 // over the rounds, and the drawing the import made: its entities by kind,
-// the bytes of their records and their digest (bench/record_digest.h). Every import after the first finds the
-// process started, its code warm and the index's room kept from the
-// drawing before, which a user's import, the first of its process, never
-// does: bench/process_bench times that one.
+// the bytes of their records and their digest (bench/record_digest.h).
+// Every import after the first finds the process started, its code warm
+// and the index's room kept from the drawing before, which a user's
+// import, the first of its process, never does: bench/process_bench times
+// that one.
 //
 //   import_bench FILE.nc [ROUNDS]
 #include <chrono>
