@@ -22,6 +22,21 @@
 #include "host/session/runner.h"
 #include "host/base/transcript.h"
 #include "records/settings.h"
+#include "shell/host.h"
+
+// Every call of DistP2L, the module's and the host's, comes here first: the
+// program is linked with --wrap=DistP2L (bench/CMakeLists.txt), and counts
+// the calls before it hands them on to the host's own.
+extern "C" float XPCALL __real_DistP2L(float x, float y, const Line2* line);
+
+namespace {
+uint64_t distP2LCalls = 0;
+}  // namespace
+
+extern "C" float XPCALL __wrap_DistP2L(float x, float y, const Line2* line) {
+  ++distP2LCalls;
+  return __real_DistP2L(x, y, line);
+}
 
 namespace {
 
@@ -67,12 +82,12 @@ Result Measure(const Figure& figure, int repeats, std::string* transcript) {
     ResetHostState();
     transcript->clear();
     result.ok = RunOrSay("setup", figure.setup);
-    uint64_t before = DistP2LCallCount();
+    uint64_t before = distP2LCalls;
     auto start = std::chrono::steady_clock::now();
     result.ok = result.ok && RunOrSay("explode", kExplode);
     auto stop = std::chrono::steady_clock::now();
     seconds += std::chrono::duration<double>(stop - start).count();
-    calls += DistP2LCallCount() - before;
+    calls += distP2LCalls - before;
     uint64_t wantBytes = 42 + 8 * uint64_t{figure.nodesLeft};
     if (LiveEntityCount() != 1 || LiveRecordBytes() != wantBytes) {
       std::fprintf(stderr, "explode_bench: %s left %u entities, %llu bytes\n",

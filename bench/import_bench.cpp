@@ -3,11 +3,12 @@
 // on one program, with the default settings (line numbers on). Each round
 // runs the bare read loop (bench/bare_loop.h) and then the import, so that
 // both meet the machine in the same state; prints the best time of each
-// over the rounds, and the drawing the import made: its entities by kind
-// and the bytes of their records. Every import after the first finds the
-// process started, its code warm and the index's room kept from the
-// drawing before, which a user's import, the first of its process, never
-// does: bench/process_bench times that one.
+// over the rounds, and the drawing the import made: its entities by kind,
+// the bytes of their records and their digest (bench/record_digest.h).
+// Every import after the first finds the process started, its code warm
+// and the index's room kept from the drawing before, which a user's
+// import, the first of its process, never does: bench/process_bench times
+// that one.
 //
 //   import_bench FILE.nc [ROUNDS]
 #include <chrono>
@@ -16,7 +17,9 @@
 #include <string>
 
 #include "bench/bare_loop.h"
+#include "bench/record_digest.h"
 #include "host/drawing/drawing.h"
+#include "host/drawing/store.h"
 #include "host/session/runner.h"
 #include "host/base/transcript.h"
 
@@ -45,6 +48,13 @@ double ImportOnce(const std::string& session, std::string* transcript) {
   return status == 0 && done ? took.count() : -1.0;
 }
 
+// The drawing's records in the order they were appended.
+RecordDigest DigestOfDrawing() {
+  RecordDigest digest;
+  for (const IndexEntry& entry : DrawingIndex()) digest.Add(entry.record);
+  return digest;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,6 +74,7 @@ int main(int argc, char** argv) {
   EntityCounts made;
   uint32_t entities = 0;
   uint64_t bytes = 0;
+  RecordDigest digest;
   for (int i = 0; i < rounds; ++i) {
     auto start = std::chrono::steady_clock::now();
     if (!BareLoopOnce(argv[1], &lines, &check)) {
@@ -81,6 +92,7 @@ int main(int argc, char** argv) {
       made = AppendedEntities();
       entities = LiveEntityCount();
       bytes = LiveRecordBytes();
+      digest = DigestOfDrawing();
     }
     if (seconds < best) best = seconds;
   }
@@ -90,5 +102,6 @@ int main(int argc, char** argv) {
          entities, static_cast<unsigned long long>(bytes));
   printf("import_kinds lines %u arcs %u circles %u texts %u points %u others %u\n", made.lines,
          made.arcs, made.circles, made.texts, made.points, made.polylines + made.others);
+  printf("import_digest %016llx\n", static_cast<unsigned long long>(digest.value));
   return 0;
 }

@@ -3,9 +3,10 @@
 // own, as bench/process_bench times it. Attaches the module as a loader
 // would, sends the first event 12, runs ISO with the file dialog answering
 // the program's path, detaches, and prints what the module appended, by
-// kind, and how often it asked or warned.
+// kind, and how often it asked or warned. With --digest, also the digest
+// of the appended records (bench/record_digest.h), which costs time.
 //
-//   module_bench FILE.nc
+//   module_bench FILE.nc [--digest]
 #include <cstdio>
 #include <cstring>
 
@@ -34,8 +35,9 @@ CommandHandler FindHandler(const CommandBlock* block, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    fprintf(stderr, "usage: module_bench FILE.nc\n");
+  bool digest = argc == 3 && strcmp(argv[2], "--digest") == 0;
+  if (argc < 2 || (argc > 2 && !digest)) {
+    fprintf(stderr, "usage: module_bench FILE.nc [--digest]\n");
     return 2;
   }
   if (strlen(argv[1]) >= kOpenFilePathBytes) {
@@ -43,6 +45,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   SetFileAnswer(argv[1]);
+  if (digest) DigestAppends();
   ModuleEntry(kInstance, kProcessAttach, nullptr);
   const CommandBlock* block = RegisteredBlock();
   CommandHandler iso = block ? FindHandler(block, "ISO") : nullptr;
@@ -62,5 +65,8 @@ int main(int argc, char** argv) {
   printf("module_questions %llu\nmodule_warnings %llu\n",
          static_cast<unsigned long long>(c.questions),
          static_cast<unsigned long long>(c.warnings));
+  if (digest) {
+    printf("module_digest %016llx\n", static_cast<unsigned long long>(c.digest.value));
+  }
   return 0;
 }

@@ -5,7 +5,8 @@
 #     start to exit, in interleaved rounds with the bare read loop of
 #     bench/bare_loop.c as a process of its own (bench/process_bench);
 #   - in the same rounds, the module alone against the counting host
-#     (bench/module_bench), whose appends must equal the stand-in's;
+#     (bench/module_bench), whose appends must equal the stand-in's,
+#     record by record;
 #   - the warm rounds in one process (bench/import_bench), each after the
 #     one before in the same process;
 #   - the whole process again on 4,000,000 blocks, to show the cost linear;
@@ -75,11 +76,17 @@ whole=$("$bin/process_bench" "$rounds" \
 # The warm rounds, and the drawing the import makes.
 warm=$("$bin/import_bench" "$program" "$warm_rounds")
 
-# The module alone must append what the stand-in's import appends.
+# The module alone must append what the stand-in's import appends: as many
+# of each kind, and the same records byte by byte.
 kinds=$(figure import_kinds "$warm")
-module_kinds=$(figure module_kinds "$("$bin/module_bench" "$program")")
+alone=$("$bin/module_bench" "$program" --digest)
+module_kinds=$(figure module_kinds "$alone")
 if [ "$kinds" != "$module_kinds" ]; then
   echo "bench: the module alone appended $module_kinds; through the stand-in: $kinds" >&2
+  exit 1
+fi
+if [ "$(figure import_digest "$warm")" != "$(figure module_digest "$alone")" ]; then
+  echo "bench: the module alone appended other records than through the stand-in" >&2
   exit 1
 fi
 
@@ -126,9 +133,9 @@ BEGIN {
          "(goal: at most 2.5x)\n", ratio, rounds, ratio_min
   printf "peak memory: %.1f MiB, %.2fx the records (goal: at most 1.5x)\n",
          peak / 1024, peak * 1024 / rec
-  printf "module alone (counting host, C library geometry): %.3f s median; %.2fx the bare " \
-         "loop, %.2fx min;\n", mod, mod_ratio, mod_ratio_min
-  printf "  the same %d appends, kind by kind, as through the stand-in\n", ent
+  printf "module alone (counting host, the plane geometry of the stand-in): %.3f s median; " \
+         "%.2fx the bare loop, %.2fx min;\n", mod, mod_ratio, mod_ratio_min
+  printf "  the same %d appends, record by record, as through the stand-in\n", ent
   printf "warm rounds in one process (import_bench, best of %d, each after the one before):\n",
          warm_rounds
   printf "  %.3f s, %.2fx its bare loop in process (%.3f s)\n", warm_imp, warm_imp / warm_loop,

@@ -4,10 +4,12 @@
 // explodeOptions itself: OK takes the copy over and stores it at once, any
 // other end of the dialog leaves the live and the stored settings as they
 // were, whatever was typed.
+#include "dialogs/settings_dialogs.h"
+
 #include "dialogs/dialog_ids.h"
 #include "records/settings.h"
-#include "shell/command_block.h"
 #include "shell/host.h"
+#include "shell/settings_storage.h"
 
 namespace {
 
@@ -35,11 +37,11 @@ void BindExplodeControls(DialogHandle dialog, ExplodeOptions* copy) {
 
 // Runs the dialog to its end and finishes the command; the working copy
 // lives for this call only.
-int32_t XPCALL ExplOptCmd(void) {
+int32_t EditExplodeOptions(void* moduleInstance) {
   ExplodeOptions copy = explodeOptions;
   DialogHandle dialog = DefDlg(kExplodeTemplate, 0, 0, nullptr, 0, 0);
   BindExplodeControls(dialog, &copy);
-  if (XPDlog(dialog, commandBlock.moduleInstance, 0) == IDC_OK) {
+  if (XPDlog(dialog, moduleInstance, 0) == IDC_OK) {
     explodeOptions = copy;
     SaveExplodeOptions();
   }

@@ -10,10 +10,12 @@
 // dialog, so the next opening shows them as this one left them.
 #include <cstring>
 
+#include "dialogs/settings_dialogs.h"
+
 #include "dialogs/dialog_ids.h"
 #include "records/settings.h"
-#include "shell/command_block.h"
 #include "shell/host.h"
+#include "shell/settings_storage.h"
 #include "shell/winapi.h"
 
 namespace {
@@ -203,14 +205,14 @@ void BindDotControls(DialogHandle dialog, int i, int32_t firstField,
 // Runs the dialog to its end. Cancel first puts back the record as it was at
 // opening, then the stored record over it where one is stored, so that Cancel
 // undoes the dialog even before anything has been stored.
-int32_t XPCALL IsoOptCmd(void) {
+int32_t EditImportOptions(void* moduleInstance) {
   ImportOptions atOpening = importOptions;
   DialogHandle dialog = DefDlg(kIsoTemplate, 0, 0, OnIsoDialogInit, 0, 0);
   BindOptionControls(dialog);
   BindRuleControls(dialog);
   BindDotControls(dialog, 0, IDC_DOT1_CODE, IDC_DOT1_BROWSE, OnBrowseDot1Color);
   BindDotControls(dialog, 1, IDC_DOT2_CODE, IDC_DOT2_BROWSE, OnBrowseDot2Color);
-  bool confirmed = XPDlog(dialog, commandBlock.moduleInstance, 0) == IDC_OK;
+  bool confirmed = XPDlog(dialog, moduleInstance, 0) == IDC_OK;
   RelDlg(dialog);
   if (confirmed) {
     SaveImportOptions();

@@ -7,7 +7,7 @@
 #include "import/rules.h"
 #include "import/text_file.h"
 #include "import/word_reader.h"
-#include "import/word_reader_inline.h"
+#include "import/plain_numbers.h"
 #include "records/settings.h"
 #include "records/text_record.h"
 #include "shell/host.h"
@@ -283,6 +283,17 @@ const char* ActOnWord(ImportRun& run, const char* cursor, WordNumber& number) {
   }
   number = WordNumber{run.lastInt, true};
   return cursor;
+}
+
+// Each dot rule whose code matches the word, rule 1 first, puts a dot at
+// the current point: where the last drawn move ended, not at the target
+// of the block being read.
+void DropDots(char letter, WordNumber number) {
+  for (int rule = 0; rule < kDotRules; ++rule) {
+    if (ShapeDot(rule, letter, number, lineTemplate.start, &dotTemplate)) {
+      EDraw(DLApnd(0, &dotTemplate.head));
+    }
+  }
 }
 
 // Every word of the line, each seen by the colour and dot rules, until the

@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-#include "import/engine.h"
 #include "records/settings.h"
-#include "shell/host.h"
 
 namespace {
 
@@ -33,15 +31,6 @@ bool RowApplies(const ColorRule& row) {
   return first && second;
 }
 
-void DropDot(int rule) {
-  dotTemplate.center = lineTemplate.start;
-  dotTemplate.radius = importOptions.dotRadius[rule];
-  dotTemplate.head.lineStyle = kLineStyleSolid;
-  dotTemplate.head.attrWord = 1;
-  dotTemplate.head.color = importOptions.dotColor[rule];
-  EDraw(DLApnd(0, &dotTemplate.head));
-}
-
 }  // namespace
 
 bool CodeMatches(const char* storedCode, char letter, WordNumber number) {
@@ -64,10 +53,14 @@ void MatchWordRules(char letter, WordNumber number) {
   }
 }
 
-void DropDots(char letter, WordNumber number) {
-  for (int rule = 0; rule < 2; ++rule) {
-    if (CodeMatches(importOptions.dotCodes[rule], letter, number)) DropDot(rule);
-  }
+bool ShapeDot(int rule, char letter, WordNumber number, Point at, CircleEntity* dot) {
+  if (!CodeMatches(importOptions.dotCodes[rule], letter, number)) return false;
+  dot->center = at;
+  dot->radius = importOptions.dotRadius[rule];
+  dot->head.lineStyle = kLineStyleSolid;
+  dot->head.attrWord = 1;
+  dot->head.color = importOptions.dotColor[rule];
+  return true;
 }
 
 uint8_t ChooseBlockColor(uint8_t defaultColor) {

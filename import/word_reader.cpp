@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "import/word_reader_inline.h"
+#include "import/plain_numbers.h"
 #include "records/settings.h"
 #include "shell/host.h"
 

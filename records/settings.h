@@ -1,8 +1,9 @@
-// The two settings records and their storage in the registry.
+// The two settings records, their defaults and where they are stored.
 //
 // Each record lives in module memory as one instance with built-in defaults
 // and is stored as one REG_BINARY value holding its memory image, byte for
-// byte, below the host's own key.
+// byte, below the host's own key (shell/settings_storage.h reads and writes
+// them).
 #pragma once
 
 #include <cstddef>
@@ -128,24 +129,11 @@ constexpr char kProductFolder[] = "Pelto32 (Drafton)";
 constexpr char kImportOptionsValue[] = "Options";
 constexpr char kExplodeOptionsValue[] = "ExplOpt";
 
+// The room for the key path with its NUL.
+constexpr size_t kSettingsKeySize = 255;
+
 extern ImportOptions importOptions;
 extern ExplodeOptions explodeOptions;
-
-// The key path of both values, formatted anew before each access. Empty
-// when the host's own key path is too long for it: then the access is
-// skipped and the live record stays as it is.
-constexpr size_t kSettingsKeySize = 255;
-extern char settingsKey[kSettingsKeySize];
-
-void FormatSettingsKey();
-// Reads "Options" into importOptions, then "ExplOpt" into explodeOptions.
-void LoadSettings();
-// Stores all 563 bytes of importOptions as "Options".
-void SaveImportOptions();
-// Reads "Options" over importOptions again.
-void ReloadImportOptions();
-// Stores the 20 bytes of explodeOptions as "ExplOpt".
-void SaveExplodeOptions();
 
 // The number of rule rows in use, whatever a damaged stored ruleCount holds:
 // never below 0 nor above the 15 rows that exist.

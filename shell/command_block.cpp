@@ -1,7 +1,9 @@
 #include "shell/command_block.h"
 
-#include "records/settings.h"
+#include "dialogs/settings_dialogs.h"
 #include "shell/host.h"
+#include "shell/module_info.h"
+#include "shell/settings_storage.h"
 
 namespace {
 
@@ -38,12 +40,12 @@ enum : uint32_t {
   kProcessAttach = 1,
 };
 
-}  // namespace
-
 CommandBlock commandBlock = {
     0, commandNames, commandHandlers, 0, HostEventHook, 0, kHostWord,
     nullptr, kMinHostVersion, 0, 0, kMinHostVersion, nullptr, {},
 };
+
+}  // namespace
 
 int32_t ModuleEntry(void* instance, uint32_t reason, void* /*reserved*/) {
   if (reason == kProcessAttach) {
@@ -60,3 +62,13 @@ void XPCALL HostEventHook(int32_t code) {
   firstEventPending = 0;
   LoadSettings();
 }
+
+// The three entries that show a dialog hand it the instance that attach
+// stored, as XPDlog takes it with every dialog of the module.
+int32_t XPCALL ShowModuleInfo(void) {
+  return ShowInfoLines(commandBlock.moduleInstance);
+}
+
+int32_t XPCALL IsoOptCmd(void) { return EditImportOptions(commandBlock.moduleInstance); }
+
+int32_t XPCALL ExplOptCmd(void) { return EditExplodeOptions(commandBlock.moduleInstance); }

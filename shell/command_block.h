@@ -74,10 +74,10 @@ constexpr uint32_t VersionHundredths(const char* text) {
 constexpr uint32_t kMinHostVersion = VersionHundredths(XP_MIN_HOST_VERSION_TEXT);
 static_assert(kMinHostVersion == 603, "host 6.03 or later");
 
-extern CommandBlock commandBlock;
-
-// The library entry: reason 1 attaches (stores the instance, registers),
-// 0 detaches (withdraws), 2 and 3 (threads) do nothing. Returns 1.
+// The library entry: reason 1 attaches (stores the instance in the
+// module's one CommandBlock, registers it), 0 detaches (withdraws it), 2
+// and 3 (threads) do nothing. Returns 1. The record stays the shell's own:
+// the entries that show a dialog are handed the instance from it.
 int32_t ModuleEntry(void* instance, uint32_t reason, void* reserved);
 
 // The event hook: the first event 12 loads both settings records.

@@ -1,3 +1,5 @@
+#include "shell/module_info.h"
+
 #include "shell/command_block.h"
 #include "shell/host.h"
 
@@ -26,10 +28,10 @@ int32_t infoSelection = -1;
 
 }  // namespace
 
-int32_t XPCALL ShowModuleInfo(void) {
+int32_t ShowInfoLines(void* moduleInstance) {
   DialogHandle dialog = DefDlg(kAboutTemplate, 0, 0, nullptr, 0, 0);
   LSTCTL(dialog, kInfoList, 0, 0, &infoSelection, infoLines, nullptr, 0);
-  XPDlog(dialog, commandBlock.moduleInstance, 0);
+  XPDlog(dialog, moduleInstance, 0);
   RelDlg(dialog);
   return 0;
 }

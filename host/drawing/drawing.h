@@ -109,8 +109,6 @@ EntityCounts AppendedEntities();
 // Live entities, and the bytes of their records (their `length`s).
 uint32_t LiveEntityCount();
 uint64_t LiveRecordBytes();
-// How often DistP2L has been called since the process started.
-uint64_t DistP2LCallCount();
 
 // ---- Running out of memory ---------------------------------------------------
 

@@ -16,6 +16,7 @@
 #include "host/base/transcript.h"
 #include "label/ncpoint.h"
 #include "records/settings.h"
+#include "shell/settings_storage.h"
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include "host/drawing/store.h"
 #include "host/registry/registry.h"
 #include "records/settings.h"
+#include "shell/settings_storage.h"
 #include "tests/fuzz/fuzz_host.h"
 #include "tests/fuzz/fuzz_input.h"
 

@@ -14,6 +14,7 @@
 #include "host/session/runner.h"
 #include "records/settings.h"
 #include "shell/host.h"
+#include "shell/settings_storage.h"
 
 namespace {
 

@@ -12,8 +12,21 @@
 #include <vector>
 
 #include "explode/reduction.h"
-#include "host/drawing/drawing.h"
 #include "shell/host.h"
+
+// Every call of DistP2L comes here first: the tests are linked with
+// --wrap=DistP2L (tests/CMakeLists.txt), and the calls are counted before
+// they go on to the host's own.
+extern "C" float XPCALL __real_DistP2L(float x, float y, const Line2* line);
+
+namespace {
+uint64_t distP2LCalls = 0;
+}  // namespace
+
+extern "C" float XPCALL __wrap_DistP2L(float x, float y, const Line2* line) {
+  ++distP2LCalls;
+  return __real_DistP2L(x, y, line);
+}
 
 namespace {
 
@@ -207,10 +220,10 @@ TEST(NodeReduction, Fixtures) {
 TEST(NodeReduction, StraightRunCostsATestPerNodeAndChord) {
   Nodes run;
   for (int i = 0; i < 50; ++i) run.push_back({static_cast<float>(i), 0});
-  uint64_t before = DistP2LCallCount();
+  uint64_t before = distP2LCalls;
   float spanDrop = 0;
   ModuleReduce(run, 0.05f, false, &spanDrop);
-  EXPECT_EQ(DistP2LCallCount() - before, 49u * 48u / 2);
+  EXPECT_EQ(distP2LCalls - before, 49u * 48u / 2);
 }
 
 }  // namespace

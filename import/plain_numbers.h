@@ -1,7 +1,9 @@
-// The word reader's common case, inline for the engine's word loop: a
-// number written as digits, with or without a minus before it and a
-// fraction after a point. ReadInt and ReadRealWord try these first and read
-// everything else themselves, so both ways give the same results.
+// Plain numbers, the word reader's common case: a number written as
+// digits, with or without a minus before it and a fraction after a point,
+// with the table of fraction sums that reads the fraction. The readers are
+// here, in a header, so that the engine's word loop has them inline.
+// ReadInt and ReadRealWord try these first and read everything else
+// themselves, so both ways give the same results.
 #pragma once
 
 #include <cstdint>
