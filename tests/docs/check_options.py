@@ -27,7 +27,7 @@ def help_options(xphost):
         return None
     options = set()
     for line in run.stdout.split("\n"):
-        m = re.match(r"\s+(-\S*)", line)
+        m = re.match(r"\s+(--?[A-Za-z][\w-]*(?:,--?[A-Za-z][\w-]*)*)(?:\s|$)", line)
         if m:
             options.update(OPTION.findall(m.group(1)))
     return options
