@@ -31,6 +31,14 @@ struct CommandLine {
   float textHeight = 0;
 };
 
+// Exit codes of xphost, in session mode and for the converter.
+enum : int {
+  kExitDone = 0,     // every session ran; the program was read to its end; the output written
+  kExitFailed = 1,   // an input can't be read, the output can't be written, a session failed
+  kExitUsage = 2,    // bad usage, refused before anything runs
+  kExitStopped = 3,  // --stop-on-error: the import stopped at a bad line
+};
+
 // What the command line asks for.
 enum class Parsed {
   kRun,    // run as `line` says
