@@ -169,34 +169,30 @@ bool ReadRules(const std::string& path, ImportOptions* rules, std::string* why) 
   return false;
 }
 
-bool ChangesSettings(const CommandLine& line) {
-  return line.setDivisor || line.setLineNumbers || line.setRelativeIJ || !line.rules.empty();
-}
-
 void SetFlag(ImportOptions* record, uint32_t flag, bool on) {
   record->flags = on ? (record->flags | flag) : (record->flags & ~flag);
 }
 
 // The options over what the registry holds, stored whole, as ISOOPT stores
 // the record when its dialog is confirmed.
-bool StoreSettings(const CommandLine& line, std::string* why) {
-  if (!ChangesSettings(line)) return true;
+bool StoreSettings(const CommandLine::Settings& given, std::string* why) {
+  if (!given.Given()) return true;
   std::string key = SettingsKey();
   RegistryValue stored;
   bool found = StoreGet(key, kImportOptionsValue, &stored);
   ImportOptions record = RecordOf(found ? &stored : nullptr);
-  if (!line.rules.empty()) {
+  if (!given.rules.empty()) {
     ImportOptions rules;
-    if (!ReadRules(line.rules, &rules, why)) return false;
+    if (!ReadRules(given.rules, &rules, why)) return false;
     record.ruleCount = rules.ruleCount;
     std::memcpy(record.rules, rules.rules, sizeof record.rules);
     std::memcpy(record.dotCodes, rules.dotCodes, sizeof record.dotCodes);
     std::memcpy(record.dotRadius, rules.dotRadius, sizeof record.dotRadius);
     std::memcpy(record.dotColor, rules.dotColor, sizeof record.dotColor);
   }
-  if (line.setDivisor) record.divisor = line.divisor;
-  if (line.setLineNumbers) SetFlag(&record, kFlagLineNumbers, line.lineNumbers);
-  if (line.setRelativeIJ) SetFlag(&record, kFlagRelativeIJ, line.relativeIJ);
+  if (given.divisor) record.divisor = *given.divisor;
+  if (given.lineNumbers) SetFlag(&record, kFlagLineNumbers, *given.lineNumbers);
+  if (given.relativeIJ) SetFlag(&record, kFlagRelativeIJ, *given.relativeIJ);
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&record);
   StoreSet(key, RegistryValue{kImportOptionsValue, kRegBinary,
                               std::vector<uint8_t>(bytes, bytes + sizeof record)});
@@ -359,7 +355,7 @@ bool Prepare(const CommandLine& line, Program* program, std::vector<Session>* se
     SayOnStandardError("registry file " + line.registry + ", " + why);
     return false;
   }
-  if (!StoreSettings(line, &why)) {
+  if (!StoreSettings(line.settings, &why)) {
     SayOnStandardError(why);
     return false;
   }
@@ -370,13 +366,13 @@ bool Prepare(const CommandLine& line, Program* program, std::vector<Session>* se
 // recorded into `outcome`. False when a line of the import's session failed.
 bool Import(const CommandLine& line, const Program& program, Outcome* outcome,
             EntityCounts* made) {
-  if (line.setTextHeight) SetTextHeight(line.textHeight);
+  if (line.textHeight) SetTextHeight(*line.textHeight);
   ExpectEntities(program.bytes / kProgramBytesPerEntity);
   RecordModalOutcomes([outcome](const ModalOutcome& shown) { outcome->Note(shown); });
   int status = RunSessionText("--import", ImportSessionText(line));
   RecordModalOutcomes(ModalOutcomeSink());
   if (status != 0) return false;
-  if (line.setTextHeight) ResizeTexts(1, line.textHeight);
+  if (line.textHeight) ResizeTexts(1, *line.textHeight);
   *made = AppendedEntities();
   return true;
 }
