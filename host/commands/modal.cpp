@@ -72,6 +72,7 @@ uint64_t TakeNamedLine(std::string* text) {
   return line;
 }
 
+// Hands what a service showed, and the answer, to the recorder if there is one.
 void Record(ModalOutcome::Kind kind, const char* text, bool given, const std::string& file = "",
             int32_t color = 0) {
   if (!outcomes) return;
