@@ -299,7 +299,9 @@ std::string SummaryText(const CommandLine& line, const Program& program, const O
                         const EntityCounts& made, double seconds) {
   char time[32];
   snprintf(time, sizeof time, "%.2f s", seconds);
-  uint64_t lines = outcome.stopped ? outcome.stoppedAt : program.regular ? CountLines(line.import) : 0;
+  uint64_t lines = outcome.stopped   ? outcome.stoppedAt
+                   : program.regular ? CountLines(line.import)
+                                     : 0;
   std::string read = lines == 0 && !outcome.stopped && program.regular
                          ? "an empty program, no blocks"
                          : Counted(lines, "line", "lines") + " read";
@@ -361,7 +363,8 @@ int RunConverter(const CommandLine& line) {
     return kExitFailed;
   }
   FlushTranscript();
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   SaySummary(line, program, outcome, made, seconds);
   return outcome.stopped ? kExitStopped : kExitDone;
 }

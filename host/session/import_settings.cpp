@@ -21,7 +21,8 @@ bool ReadBytes(const std::string& path, size_t limit, std::string* bytes, std::s
   std::string reason;
   ReadResult read = ReadWholeFile(path, limit, bytes, &reason);
   if (read == ReadResult::kRead) return true;
-  *why = "cannot read " + path + ": " + (read == ReadResult::kMissing ? std::strerror(ENOENT) : reason);
+  std::string cause = read == ReadResult::kMissing ? std::strerror(ENOENT) : reason;
+  *why = "cannot read " + path + ": " + cause;
   return false;
 }
 

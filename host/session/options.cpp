@@ -138,12 +138,13 @@ CLI::Option_group* AddImportOptions(CLI::App* app, CommandLine* line, GivenValue
       ->add_option("--rules", line->settings.rules,
                    "take the colour and dot rules from this settings file")
       ->type_name("FILE.reg");
-  given->textHeightOption = convert
-                                ->add_option("--text-height", given->textHeight,
-                                             "the drawing's current text height, also given to the\n"
-                                             "line numbers of the import")
-                                ->type_name("H")
-                                ->check(CLI::Validator(CLI::PositiveNumber).description(""));
+  given->textHeightOption =
+      convert
+          ->add_option("--text-height", given->textHeight,
+                       "the drawing's current text height, also given to the\n"
+                       "line numbers of the import")
+          ->type_name("H")
+          ->check(CLI::Validator(CLI::PositiveNumber).description(""));
   return convert;
 }
 
