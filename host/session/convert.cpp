@@ -288,6 +288,7 @@ bool Import(const CommandLine& line, const Program& program, Outcome* outcome,
   RecordModalOutcomes([outcome](const ModalOutcome& shown) { outcome->Note(shown); });
   int status = RunSessionText("--import", ImportSessionText(line));
   RecordModalOutcomes(ModalOutcomeSink());
+  FlushTranscript();  // what the import said, before the sessions after it run
   if (status != 0) return false;
   if (line.textHeight) ResizeTexts(1, *line.textHeight);
   *made = AppendedEntities();
