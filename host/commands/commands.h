@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "records/requests.h"
@@ -63,3 +64,22 @@ void QueueColorAnswer(int32_t color, int line);
 void CheckAnswersUsed();
 // The queues and "always" belong to one session.
 void ClearSessionAnswers();
+
+// ---- What the modal services showed ---------------------------------------------
+
+// One message or dialog the module put before the operator, and the answer,
+// as data for a run that sums itself up (the converter).
+struct ModalOutcome {
+  enum class Kind : uint8_t { kQuestion, kWarning, kFile, kColor };
+  Kind kind;
+  // A message without the program line it names at its end ("Radius too
+  // small"), or a file dialog's title.
+  std::string text;
+  uint64_t line;  // the program line a message names; 0 when it names none
+  bool given;     // a question answered yes; a file or colour chosen
+  std::string file;  // the file chosen
+  int32_t color;     // the colour chosen
+};
+typedef std::function<void(const ModalOutcome&)> ModalOutcomeSink;
+// From now on every outcome goes to `sink` (empty: to none).
+void RecordModalOutcomes(ModalOutcomeSink sink);

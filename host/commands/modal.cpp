@@ -1,9 +1,11 @@
 // The modal services: each takes the next answer the session queued for
-// it, says what the operator saw and answered, and returns it.
+// it, says what the operator saw and answered, hands the same as data to
+// whoever records the outcomes, and returns it.
 #include <algorithm>
 #include <cstring>
 #include <deque>
 #include <string>
+#include <utility>
 
 #include "host/base/error.h"
 #include "host/base/text.h"
@@ -40,6 +42,46 @@ struct Answers {
 };
 
 Answers answers;
+ModalOutcomeSink outcomes;
+
+// The module names a program line in its messages in fixed words: the
+// question of a bad character starts "Error on line N", a warning ends
+// "... in line N".
+const char kErrorOnLine[] = "Error on line ";
+const char kInLine[] = " in line ";
+
+// The decimal digits at `at` as a number; 0 when there are none.
+uint64_t DigitsAt(const std::string& text, size_t at) {
+  uint64_t n = 0;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') n = n * 10 + (text[at++] - '0');
+  return n;
+}
+
+// The program line a message names. The service is passed the message
+// alone, so the line is read from the module's words for it, here and
+// nowhere else; a warning's " in line N" is taken off `text`. 0 when the
+// message names none.
+uint64_t TakeNamedLine(std::string* text) {
+  if (text->compare(0, strlen(kErrorOnLine), kErrorOnLine) == 0) {
+    return DigitsAt(*text, strlen(kErrorOnLine));
+  }
+  size_t in = text->rfind(kInLine);
+  if (in == std::string::npos) return 0;
+  uint64_t line = DigitsAt(*text, in + strlen(kInLine));
+  if (line > 0) text->erase(in);
+  return line;
+}
+
+// Hands what a service showed, and the answer, to the recorder if there is one.
+void Record(ModalOutcome::Kind kind, const char* text, bool given, const std::string& file = "",
+            int32_t color = 0) {
+  if (!outcomes) return;
+  ModalOutcome outcome{kind, text ? text : "", 0, given, file, color};
+  if (kind == ModalOutcome::Kind::kQuestion || kind == ModalOutcome::Kind::kWarning) {
+    outcome.line = TakeNamedLine(&outcome.text);
+  }
+  outcomes(outcome);
+}
 
 void SayQuestion(const char* text, bool yes) {
   Say("question " + Quote(text) + (yes ? " -> yes" : " -> no"));
@@ -79,7 +121,12 @@ void AnswerAlways(bool yes) {
 
 void QueueColorAnswer(int32_t color, int line) { answers.colors.push_back({color, line}); }
 
-XPHOST void XPCALL WarnBox(const char* text) { Say("warn " + Quote(text)); }
+void RecordModalOutcomes(ModalOutcomeSink sink) { outcomes = std::move(sink); }
+
+XPHOST void XPCALL WarnBox(const char* text) {
+  Say("warn " + Quote(text));
+  Record(ModalOutcome::Kind::kWarning, text, false);
+}
 
 XPHOST int32_t XPCALL QuestBox(const char* text) {
   bool yes = false;
@@ -92,6 +139,7 @@ XPHOST int32_t XPCALL QuestBox(const char* text) {
     SessionError("question " + Quote(text) + " with no answer queued");
   }
   SayQuestion(text, yes);
+  Record(ModalOutcome::Kind::kQuestion, text, yes);
   return yes ? kAnswerYes : kAnswerNo;
 }
 
@@ -102,6 +150,7 @@ XPHOST uint8_t XPCALL GetOpenFN(const char* title, OpenFileRequest* request) {
   answers.files.pop_front();
   if (answer.cancel) {
     Say("file " + Quote(title) + " -> cancel");
+    Record(ModalOutcome::Kind::kFile, title, false);
     return 0;
   }
   // The path goes into the module's buffer whole, or not at all: a path of
@@ -111,10 +160,12 @@ XPHOST uint8_t XPCALL GetOpenFN(const char* title, OpenFileRequest* request) {
   std::string problem = WhyNotWhole(answer.path, room);
   if (!problem.empty()) {
     Say("file " + Quote(title) + " -> refused (" + problem + ")");
+    Record(ModalOutcome::Kind::kFile, title, false);
     return 0;
   }
   memcpy(request->path, answer.path.c_str(), answer.path.size() + 1);
   Say("file " + Quote(title) + " -> " + Quote(answer.path));
+  Record(ModalOutcome::Kind::kFile, title, true, answer.path);
   return 1;
 }
 
@@ -122,10 +173,8 @@ XPHOST int32_t XPCALL GetColorNr(void) {
   if (answers.colors.empty()) SessionError("colour picker with no colour queued");
   ColorAnswer answer = answers.colors.front();
   answers.colors.pop_front();
-  if (answer.color == kColorPickCancelled) {
-    Say("colorpick -> cancel");
-  } else {
-    Say("colorpick -> " + std::to_string(answer.color));
-  }
+  bool chosen = answer.color != kColorPickCancelled;
+  Say(chosen ? "colorpick -> " + std::to_string(answer.color) : std::string("colorpick -> cancel"));
+  Record(ModalOutcome::Kind::kColor, "", chosen, "", chosen ? answer.color : 0);
   return answer.color;
 }

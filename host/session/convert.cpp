@@ -18,16 +18,16 @@
 #include <string>
 #include <vector>
 
-#include "host/base/file.h"
 #include "host/base/text.h"
 #include "host/base/transcript.h"
+#include "host/commands/commands.h"
 #include "host/drawing/drawing.h"
 #include "host/files/files.h"
 #include "host/registry/registry.h"
+#include "host/session/import_settings.h"
 #include "host/session/runner.h"
 #include "host/session/words.h"
 #include "records/requests.h"
-#include "records/settings.h"
 
 namespace {
 
@@ -42,11 +42,9 @@ constexpr uint64_t kProgramBytesPerEntity = 17;
 constexpr size_t kLinesShown = 5;
 constexpr char kCtrlZ = 0x1A;
 
-const char kQuestionStart[] = "question \"Error on line ";
-const char kWarnStart[] = "warn \"";
-const char kLineSuffix[] = " in line ";
-
-void Say2(const std::string& message) { fprintf(stderr, "xphost: %s\n", message.c_str()); }
+void SayOnStandardError(const std::string& message) {
+  fprintf(stderr, "xphost: %s\n", message.c_str());
+}
 
 std::string Reason(int error) { return std::strerror(error); }
 
@@ -68,14 +66,6 @@ std::string FolderOf(const std::string& path) {
   size_t slash = path.find_last_of("/\\");
   if (slash == std::string::npos) return ".";
   return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
-}
-
-bool ReadBytes(const std::string& path, size_t limit, std::string* bytes, std::string* why) {
-  std::string reason;
-  ReadResult read = ReadWholeFile(path, limit, bytes, &reason);
-  if (read == ReadResult::kRead) return true;
-  *why = "cannot read " + path + ": " + (read == ReadResult::kMissing ? Reason(ENOENT) : reason);
-  return false;
 }
 
 // ---- Before the run -----------------------------------------------------------
@@ -126,85 +116,7 @@ bool CheckOutput(const std::string& out, std::string* why) {
   return true;
 }
 
-// ---- The import settings ------------------------------------------------------
-
-std::string SettingsKey() {
-  char key[kSettingsKeySize + 64];
-  snprintf(key, sizeof key, kSettingsKeyFormat, HostKey().c_str(), kProductFolder);
-  return key;
-}
-
-// A stored record as the module reads it: its defaults, overlaid by the
-// stored bytes (a shorter value replaces only the first ones).
-ImportOptions RecordOf(const RegistryValue* stored) {
-  ImportOptions record = kDefaultImportOptions;
-  if (stored) {
-    size_t n = std::min(stored->data.size(), sizeof record);
-    if (n > 0) std::memcpy(&record, stored->data.data(), n);
-  }
-  return record;
-}
-
-// The import settings of another settings file: the value "Options" of its
-// settings key, whatever host key path leads to it.
-bool ReadRules(const std::string& path, ImportOptions* rules, std::string* why) {
-  std::string bytes, error;
-  if (!ReadBytes(path, kMaxRegFileBytes, &bytes, why)) return false;
-  RegistryImage image;
-  if (!ParseRegFile(bytes, &image, &error)) {
-    *why = "cannot read the rules of " + path + ": " + error;
-    return false;
-  }
-  std::string suffix = std::string("\\XP\\Varnik\\") + kProductFolder;
-  for (RegistryKey& key : image.keys) {
-    std::string keyPath = key.path;
-    while (!keyPath.empty() && keyPath.back() == '\\') keyPath.pop_back();
-    if (!EndsWithNoCase(keyPath, suffix.c_str())) continue;
-    const RegistryValue* value = FindValue(&key, kImportOptionsValue);
-    if (!value) continue;
-    *rules = RecordOf(value);
-    return true;
-  }
-  *why = path + " holds no import settings (no \"" + kImportOptionsValue + "\" value below " +
-         suffix.substr(1) + ")";
-  return false;
-}
-
-bool ChangesSettings(const CommandLine& line) {
-  return line.setDivisor || line.setLineNumbers || line.setRelativeIJ || !line.rules.empty();
-}
-
-void SetFlag(ImportOptions* record, uint32_t flag, bool on) {
-  record->flags = on ? (record->flags | flag) : (record->flags & ~flag);
-}
-
-// The options over what the registry holds, stored whole, as ISOOPT stores
-// the record when its dialog is confirmed.
-bool StoreSettings(const CommandLine& line, std::string* why) {
-  if (!ChangesSettings(line)) return true;
-  std::string key = SettingsKey();
-  RegistryValue stored;
-  bool found = StoreGet(key, kImportOptionsValue, &stored);
-  ImportOptions record = RecordOf(found ? &stored : nullptr);
-  if (!line.rules.empty()) {
-    ImportOptions rules;
-    if (!ReadRules(line.rules, &rules, why)) return false;
-    record.ruleCount = rules.ruleCount;
-    std::memcpy(record.rules, rules.rules, sizeof record.rules);
-    std::memcpy(record.dotCodes, rules.dotCodes, sizeof record.dotCodes);
-    std::memcpy(record.dotRadius, rules.dotRadius, sizeof record.dotRadius);
-    std::memcpy(record.dotColor, rules.dotColor, sizeof record.dotColor);
-  }
-  if (line.setDivisor) record.divisor = line.divisor;
-  if (line.setLineNumbers) SetFlag(&record, kFlagLineNumbers, line.lineNumbers);
-  if (line.setRelativeIJ) SetFlag(&record, kFlagRelativeIJ, line.relativeIJ);
-  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&record);
-  StoreSet(key, RegistryValue{kImportOptionsValue, kRegBinary,
-                              std::vector<uint8_t>(bytes, bytes + sizeof record)});
-  return true;
-}
-
-// ---- What the import said -----------------------------------------------------
+// ---- What the import showed --------------------------------------------------
 
 // Line numbers, of which the first few distinct ones are kept.
 struct LineList {
@@ -233,66 +145,48 @@ struct Warning {
   LineList lines;
 };
 
+// The questions and warnings of the import, as the modal services record
+// them. Every question the import asks is about a bad line: yes reads on,
+// no stops the import there.
 struct Outcome {
   LineList readOn;         // bad lines answered yes
   uint64_t stoppedAt = 0;  // the bad line answered no
   bool stopped = false;
   std::vector<Warning> warnings;
-};
 
-// The number that starts `text` at `at`; 0 when none does.
-uint64_t NumberAt(const std::string& text, size_t at) {
-  uint64_t n = 0;
-  while (at < text.size() && text[at] >= '0' && text[at] <= '9') n = n * 10 + (text[at++] - '0');
-  return n;
-}
-
-void AddWarning(Outcome* outcome, const std::string& quoted) {
-  std::string text = quoted;
-  uint64_t line = 0;
-  size_t in = text.rfind(kLineSuffix);
-  if (in != std::string::npos && NumberAt(text, in + strlen(kLineSuffix)) > 0) {
-    line = NumberAt(text, in + strlen(kLineSuffix));
-    text.erase(in);
-  }
-  auto same = [&text](const Warning& w) { return w.text == text; };
-  auto found = std::find_if(outcome->warnings.begin(), outcome->warnings.end(), same);
-  if (found == outcome->warnings.end()) {
-    outcome->warnings.push_back(Warning{text, {}});
-    found = outcome->warnings.end() - 1;
-  }
-  if (line > 0) {
-    found->lines.Add(line);
-  } else {
-    ++found->lines.count;
-  }
-}
-
-Outcome ReadOutcome(const std::string& transcript) {
-  Outcome outcome;
-  size_t start = 0;
-  while (start < transcript.size()) {
-    size_t end = transcript.find('\n', start);
-    if (end == std::string::npos) end = transcript.size();
-    std::string line = transcript.substr(start, end - start);
-    start = end + 1;
-    if (line.compare(0, strlen(kQuestionStart), kQuestionStart) == 0) {
-      uint64_t number = NumberAt(line, strlen(kQuestionStart));
-      if (line.size() >= 3 && line.compare(line.size() - 3, 3, " no") == 0) {
-        outcome.stopped = true;
-        outcome.stoppedAt = number;
+  void Note(const ModalOutcome& shown) {
+    if (shown.kind == ModalOutcome::Kind::kQuestion) {
+      if (shown.given) {
+        readOn.Add(shown.line);
       } else {
-        outcome.readOn.Add(number);
+        stopped = true;
+        stoppedAt = shown.line;
       }
-    } else if (line.compare(0, strlen(kWarnStart), kWarnStart) == 0 && line.back() == '"') {
-      AddWarning(&outcome, line.substr(strlen(kWarnStart), line.size() - strlen(kWarnStart) - 1));
+    } else if (shown.kind == ModalOutcome::Kind::kWarning) {
+      NoteWarning(shown.text, shown.line);
     }
   }
-  return outcome;
-}
 
-// The lines of a program as the import numbers them: each ends at a line
-// feed, a Ctrl-Z ends the file, and the last line needs no line feed.
+  void NoteWarning(const std::string& text, uint64_t line) {
+    auto same = [&text](const Warning& w) { return w.text == text; };
+    auto found = std::find_if(warnings.begin(), warnings.end(), same);
+    if (found == warnings.end()) {
+      warnings.push_back(Warning{text, {}});
+      found = warnings.end() - 1;
+    }
+    if (line > 0) {
+      found->lines.Add(line);
+    } else {
+      ++found->lines.count;
+    }
+  }
+};
+
+// The lines of the program file: each ends at a line feed (a carriage
+// return before it makes no line of its own), a Ctrl-Z ends the file as the
+// import reads it, and the last line needs no line feed. A line the import
+// reads in pieces counts once, and N words, which renumber the import's
+// lines, count for nothing.
 uint64_t CountLines(const std::string& path) {
   FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return 0;
@@ -345,113 +239,133 @@ std::string ImportSessionText(const CommandLine& line) {
          SessionWord(line.import) + "\n" + "command ISO\n";
 }
 
-struct Session {
-  std::string name;
-  std::string text;
-};
-
-// Ends a run that failed: the module detached, nothing written.
-int Failed(const std::string& message) {
-  Say2(message);
+// Ends a run that failed after the module was attached: says why, detaches
+// the module, writes nothing; returns the exit code.
+int EndFailedRun(const std::string& message) {
+  SayOnStandardError(message);
   MuteTranscript();  // the transcript ends with the error, as after a session's
   HostDetach();
   FlushTranscript();
   return kExitFailed;
 }
 
+// What the checks before the run learnt of the program.
+struct Program {
+  bool regular = false;  // a file, whose lines can be counted
+  uint64_t bytes = 0;
+};
+
+// Everything that can be checked before the module is attached: false, with
+// the reason said, when something can't be read or written.
+bool Prepare(const CommandLine& line, Program* program, std::vector<Session>* sessions) {
+  std::string why;
+  if (!CheckProgram(line.import, &program->regular, &program->bytes, &why)) {
+    SayOnStandardError(why);
+    return false;
+  }
+  if (!ReadSessions(line.sessions, sessions)) return false;
+  if (!line.out.empty() && !CheckOutput(line.out, &why)) {
+    SayOnStandardError(why);
+    return false;
+  }
+  if (!line.registry.empty() && !LoadRegistryFile(line.registry, &why)) {
+    SayOnStandardError("registry file " + line.registry + ", " + why);
+    return false;
+  }
+  if (!StoreImportSettings(line.settings, &why)) {
+    SayOnStandardError(why);
+    return false;
+  }
+  return true;
+}
+
+// Imports the program as an operator would, what the modal services showed
+// recorded into `outcome`. False when a line of the import's session failed.
+bool Import(const CommandLine& line, const Program& program, Outcome* outcome,
+            EntityCounts* made) {
+  if (line.textHeight) SetTextHeight(*line.textHeight);
+  ExpectEntities(program.bytes / kProgramBytesPerEntity);
+  RecordModalOutcomes([outcome](const ModalOutcome& shown) { outcome->Note(shown); });
+  int status = RunSessionText("--import", ImportSessionText(line));
+  RecordModalOutcomes(ModalOutcomeSink());
+  FlushTranscript();  // what the import said, before the sessions after it run
+  if (status != 0) return false;
+  if (line.textHeight) ResizeTexts(1, *line.textHeight);
+  *made = AppendedEntities();
+  return true;
+}
+
+// "39 lines read, 51 entities (...); drill.png written; 0.05 s"
+std::string SummaryText(const CommandLine& line, const Program& program, const Outcome& outcome,
+                        const EntityCounts& made, double seconds) {
+  char time[32];
+  snprintf(time, sizeof time, "%.2f s", seconds);
+  uint64_t lines = outcome.stopped   ? outcome.stoppedAt
+                   : program.regular ? CountLines(line.import)
+                                     : 0;
+  std::string read = lines == 0 && !outcome.stopped && program.regular
+                         ? "an empty program, no blocks"
+                         : Counted(lines, "line", "lines") + " read";
+  std::string out = line.out.empty() ? "no output (--out FILE writes one)" : line.out + " written";
+  return read + ", " + EntitiesText(made) + "; " + out + "; " + time;
+}
+
+// The summary on standard error: the stop even when quiet, then what was
+// read and made, the bad lines read on and each warning.
+void SaySummary(const CommandLine& line, const Program& program, const Outcome& outcome,
+                const EntityCounts& made, double seconds) {
+  const std::string& name = line.import;
+  if (outcome.stopped) {
+    SayOnStandardError(name + ": the import stopped at the bad line " +
+                       Grouped(outcome.stoppedAt) + " (--stop-on-error); " +
+                       (line.out.empty() ? std::string("nothing written")
+                                         : "what was read before it is in " + line.out));
+  }
+  if (line.quiet) return;
+  SayOnStandardError(name + ": " + SummaryText(line, program, outcome, made, seconds));
+  if (outcome.readOn.count > 0) {
+    SayOnStandardError(name + ": " +
+                       Counted(outcome.readOn.count, "error question", "error questions") +
+                       " answered yes, read on (" + outcome.readOn.Text() + ")");
+  }
+  for (const Warning& warning : outcome.warnings) {
+    std::string where = warning.lines.first.empty() ? "" : " (" + warning.lines.Text() + ")";
+    SayOnStandardError(name + ": warning " + Quote(warning.text) + " " +
+                       Counted(warning.lines.count, "time", "times") + where);
+  }
+}
+
 }  // namespace
 
 int RunConverter(const CommandLine& line) {
   auto started = std::chrono::steady_clock::now();
-  std::string why;
-  bool regular = false;
-  uint64_t programBytes = 0;
-  if (!CheckProgram(line.import, &regular, &programBytes, &why)) {
-    Say2(why);
-    return kExitFailed;
-  }
+  Program program;
   std::vector<Session> sessions;
-  for (const std::string& name : line.sessions) {
-    Session session{name, std::string()};
-    if (!ReadSessionFile(name, &session.text, &why)) {
-      Say2("cannot read " + name + ": " + why);
-      return kExitFailed;
-    }
-    sessions.push_back(session);
-  }
-  if (!line.out.empty() && !CheckOutput(line.out, &why)) {
-    Say2(why);
-    return kExitFailed;
-  }
-  if (!line.registry.empty() && !LoadRegistryFile(line.registry, &why)) {
-    Say2("registry file " + line.registry + ", " + why);
-    return kExitFailed;
-  }
-  if (!StoreSettings(line, &why)) {
-    Say2(why);
-    return kExitFailed;
-  }
+  if (!Prepare(line, &program, &sessions)) return kExitFailed;
 
   HideTranscript(!line.transcript);
-  if (!HostAttach()) return Failed(LastSessionError());
-  if (line.setTextHeight) SetTextHeight(line.textHeight);
-  ExpectEntities(programBytes / kProgramBytesPerEntity);
-  std::string said;
-  CaptureTranscript(&said);
-  int status = RunSessionText("--import", ImportSessionText(line));
-  CaptureTranscript(nullptr);
-  if (line.transcript) {
-    std::fwrite(said.data(), 1, said.size(), stdout);
-    std::fflush(stdout);
+  if (!HostAttach()) return EndFailedRun(LastSessionError());
+  Outcome outcome;
+  EntityCounts made;
+  if (!Import(line, program, &outcome, &made)) {
+    return EndFailedRun(line.import + ": " + LastSessionError());
   }
-  if (status != 0) return Failed(line.import + ": " + LastSessionError());
-  Outcome outcome = ReadOutcome(said);
-  if (line.setTextHeight) ResizeTexts(1, line.textHeight);
-  EntityCounts made = AppendedEntities();
-
-  for (const Session& session : sessions) {
-    if (RunSessionText(session.name, session.text) != 0) {
-      return Failed(session.name + ": " + LastSessionError());
-    }
+  if (const Session* failed = RunSessions(sessions)) {
+    return EndFailedRun(failed->name + ": " + LastSessionError());
   }
-  if (!line.out.empty() && !SaveDrawing(line.out, &why)) return Failed(why);
+  std::string why;
+  if (!line.out.empty() && !SaveDrawing(line.out, &why)) return EndFailedRun(why);
   HostDetach();
-  if (line.saveRegistry && !line.registry.empty() && !outcome.stopped &&
-      !SaveRegistryFile(line.registry, &why)) {
-    Say2("registry file " + line.registry + ": " + why);
+  // The settings of an import that stopped short are not kept.
+  bool keepRegistry = line.saveRegistry && !line.registry.empty() && !outcome.stopped;
+  if (keepRegistry && !SaveRegistryFile(line.registry, &why)) {
+    SayOnStandardError("registry file " + line.registry + ": " + why);
     FlushTranscript();
     return kExitFailed;
   }
   FlushTranscript();
-
-  std::string out = line.out.empty() ? "no output (--out FILE writes one)" : line.out + " written";
-  if (outcome.stopped) {
-    Say2(line.import + ": the import stopped at the bad line " + Grouped(outcome.stoppedAt) +
-         " (--stop-on-error); " +
-         (line.out.empty() ? std::string("nothing written")
-                           : "what was read before it is in " + line.out));
-  }
-  if (!line.quiet) {
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    char time[32];
-    snprintf(time, sizeof time, "%.2f s", seconds);
-    uint64_t lines = outcome.stopped ? outcome.stoppedAt : regular ? CountLines(line.import) : 0;
-    std::string read = lines == 0 && !outcome.stopped && regular
-                           ? "an empty program, no blocks"
-                           : Counted(lines, "line", "lines") + " read";
-    Say2(line.import + ": " + read + ", " + EntitiesText(made) + "; " + out + "; " + time);
-    if (outcome.readOn.count > 0) {
-      Say2(line.import + ": " +
-           Counted(outcome.readOn.count, "error question", "error questions") +
-           " answered yes, read on (" + outcome.readOn.Text() + ")");
-    }
-    for (const Warning& warning : outcome.warnings) {
-      std::string where =
-          warning.lines.first.empty() ? "" : " (" + warning.lines.Text() + ")";
-      Say2(line.import + ": warning \"" + warning.text + "\" " +
-           Counted(warning.lines.count, "time", "times") + where);
-    }
-  }
+  double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  SaySummary(line, program, outcome, made, seconds);
   return outcome.stopped ? kExitStopped : kExitDone;
 }

@@ -1,6 +1,6 @@
-// xphost: the stand-in host's runner. Replays the sessions given (exit 0, 1
-// after a session error) or, with --import, converts an NC program (see
-// convert.h); 2 on bad usage.
+// xphost: the stand-in host's runner. Replays the sessions given (exit 0; 1
+// when a session can't be read or fails) or, with --import, converts an NC
+// program (see convert.h); 2 on bad usage.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,30 +9,13 @@
 #include "host/base/transcript.h"
 #include "host/files/files.h"
 #include "host/files/picture.h"
+#include "host/platform/console.h"
 #include "host/registry/registry.h"
 #include "host/session/convert.h"
 #include "host/session/options.h"
 #include "host/session/runner.h"
 
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 namespace {
-
-struct Session {
-  std::string name;
-  std::string text;
-};
-
-bool ReadSession(const std::string& name, Session* session) {
-  session->name = name;
-  std::string reason;
-  if (ReadSessionFile(name, &session->text, &reason)) return true;
-  fprintf(stderr, "xphost: cannot read session %s: %s\n", name.c_str(), reason.c_str());
-  return false;
-}
 
 // A failure outside the session lines: said on stderr and last in the
 // transcript.
@@ -50,15 +33,13 @@ bool LoadRegistry(const CommandLine& line) {
 }
 
 int RunAll(const std::vector<Session>& sessions, const CommandLine& line) {
-  for (const Session& session : sessions) {
-    if (RunSessionText(session.name, session.text) != 0) return 1;
-  }
+  if (RunSessions(sessions) != nullptr) return kExitFailed;
   std::string error;
   if (!line.out.empty() && !SaveDrawing(line.out, &error)) {
     Failure(error);
-    return 1;
+    return kExitFailed;
   }
-  return 0;
+  return kExitDone;
 }
 
 int Finish(int status, const CommandLine& line) {
@@ -67,7 +48,7 @@ int Finish(int status, const CommandLine& line) {
   std::string error;
   if (status == 0 && !line.registry.empty() && !SaveRegistryFile(line.registry, &error)) {
     Failure("registry file " + BaseName(line.registry) + ": " + error);
-    status = 1;
+    status = kExitFailed;
   }
   FlushTranscript();
   return status;
@@ -75,29 +56,21 @@ int Finish(int status, const CommandLine& line) {
 
 // Session mode: the sessions in turn, the transcript on standard output, the
 // registry file read at start and written back at exit.
-int RunSessions(const CommandLine& line) {
+int ReplaySessions(const CommandLine& line) {
   std::vector<Session> sessions;
-  for (const std::string& name : line.sessions) {
-    sessions.emplace_back();
-    if (!ReadSession(name, &sessions.back())) return kExitUsage;
-  }
+  if (!ReadSessions(line.sessions, &sessions)) return kExitFailed;
   if (!LoadRegistry(line)) {
     FlushTranscript();
-    return 1;
+    return kExitFailed;
   }
-  if (!HostAttach()) return Finish(1, line);
+  if (!HostAttach()) return Finish(kExitFailed, line);
   return Finish(RunAll(sessions, line), line);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-#if defined(_WIN32)
-  // The transcript is the same bytes on every runner: no CR before LF.
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
-  _setmode(_fileno(stdin), _O_BINARY);
-#endif
+  UseBinaryStandardStreams();
   CommandLine line;
   switch (ParseCommandLine(argc, argv, &line)) {
     case Parsed::kDone:
@@ -115,5 +88,5 @@ int main(int argc, char** argv) {
   // A converted program's pictures are captioned with its name.
   if (!line.import.empty()) pictures.title = BaseName(line.import);
   SetPictureOptions(pictures);
-  return line.import.empty() ? RunSessions(line) : RunConverter(line);
+  return line.import.empty() ? ReplaySessions(line) : RunConverter(line);
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 
 #include "host/base/text.h"
 #include "host/files/files.h"
@@ -47,6 +48,139 @@ void Refuse(const std::string& message) {
   fprintf(stderr, "xphost: %s (xphost --help lists the options)\n", message.c_str());
 }
 
+// The options of both modes: the sessions, the registry, the output.
+void AddHostOptions(CLI::App* app, CommandLine* line, std::string* size) {
+  app->add_option("sessions", line->sessions,
+                  "session files to replay in turn, - for standard input")
+      ->type_name("SESSION");
+  app->add_option("--registry", line->registry,
+                  "the host's registry, read at start (missing: empty); written back\n"
+                  "after sessions, after --import only with --save-registry")
+      ->type_name("FILE.reg");
+  app->add_option("--out", line->out, "save the drawing at the end: .txt, .dxf, .svg or .png")
+      ->type_name("FILE")
+      ->check(CLI::Validator(
+          [](std::string& path) {
+            std::string reason;
+            return CanSaveAs(path, &reason) ? std::string() : reason;
+          },
+          "", "drawing file"));
+  app->add_option("--chord-tolerance", line->chordTolerance,
+                  "how far the chords of curves read from a DXF drawing may stray\n"
+                  "(default: 1/10000 of the drawing's extent)")
+      ->type_name("T")
+      ->check(CLI::Validator(CLI::PositiveNumber).description(""));
+  app->add_flag("--plain", line->plain,
+                "pictures without their bearings (origin mark, scale bar, caption)");
+  app->add_option("--size", *size, "the size of a picture in pixels (default: 1200 wide)")
+      ->type_name("W[xH]")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            int w = 0, h = 0;
+            char rest = 0;
+            int n = sscanf(text.c_str(), "%dx%d%c", &w, &h, &rest);
+            bool fits = (n == 1 || n == 2) && w > 0 && w <= kMaxPictureSide &&
+                        (n == 1 || (h > 0 && h <= kMaxPictureSide));
+            return fits ? std::string()
+                        : "a width, or a width x height, of 1 to " +
+                              std::to_string(kMaxPictureSide) + " pixels";
+          },
+          "", "picture size"));
+}
+
+// The import options that apply only when given: their values as parsed,
+// into the command line once the parse is over.
+struct GivenValues {
+  int32_t divisor = 0;
+  std::string ij;
+  float textHeight = 0;
+  CLI::Option* divisorOption = nullptr;
+  CLI::Option* ijOption = nullptr;
+  CLI::Option* textHeightOption = nullptr;
+};
+
+// The converter's options: a group of their own, which only --import allows.
+CLI::Option_group* AddImportOptions(CLI::App* app, CommandLine* line, GivenValues* given) {
+  CLI::Option_group* convert = app->add_option_group("Import", "converting an NC program");
+  convert->add_option("--import", line->import, "import this NC program, as ISO would")
+      ->type_name("FILE.nc");
+  convert->add_flag("--stop-on-error", line->stopOnError,
+                    "stop at the first bad line (exit 3) instead of reading on");
+  convert->add_flag("--transcript", line->transcript,
+                    "print the transcript of the run, as for sessions");
+  convert->add_flag("-q,--quiet", line->quiet, "no summary on standard error");
+  convert->add_flag("--save-registry", line->saveRegistry,
+                    "write the settings back to --registry when the run succeeded");
+  given->divisorOption = convert
+                             ->add_option("--divisor", given->divisor,
+                                          "divide numbers written without a decimal point by N\n"
+                                          "(default 1000; 1 when 10 means 10 mm)")
+                             ->type_name("N")
+                             ->check(CLI::Range(1, INT32_MAX).description(""));
+  std::optional<bool>* lineNumbers = &line->settings.lineNumbers;
+  // The last of the two on the command line wins.
+  convert
+      ->add_flag_callback(
+          "--line-numbers", [lineNumbers] { *lineNumbers = true; },
+          "label each block with its line number where its move ends")
+      ->trigger_on_parse();
+  convert
+      ->add_flag_callback(
+          "--no-line-numbers", [lineNumbers] { *lineNumbers = false; }, "no line numbers")
+      ->trigger_on_parse();
+  given->ijOption =
+      convert
+          ->add_option("--ij", given->ij,
+                       "I and J of arcs: relative to the arc's start, or absolute")
+          ->type_name("relative|absolute")
+          ->check(CLI::IsMember({"relative", "absolute"}).description(""));
+  convert
+      ->add_option("--rules", line->settings.rules,
+                   "take the colour and dot rules from this settings file")
+      ->type_name("FILE.reg");
+  given->textHeightOption =
+      convert
+          ->add_option("--text-height", given->textHeight,
+                       "the drawing's current text height, also given to the\n"
+                       "line numbers of the import")
+          ->type_name("H")
+          ->check(CLI::Validator(CLI::PositiveNumber).description(""));
+  return convert;
+}
+
+// What the parse can't check: the values given, an option of the import
+// without --import, a program given as a session.
+bool CheckParsed(const CLI::Option_group& convert, const GivenValues& given, CommandLine* line) {
+  if (given.divisorOption->count() > 0) line->settings.divisor = given.divisor;
+  if (given.ijOption->count() > 0) line->settings.relativeIJ = given.ij == "relative";
+  if (given.textHeightOption->count() > 0) line->textHeight = given.textHeight;
+  if (line->textHeight && !std::isfinite(*line->textHeight)) {
+    Refuse("--text-height: a finite height above 0");
+    return false;
+  }
+  if (line->import.empty()) {
+    for (const CLI::Option* option : convert.get_options()) {
+      if (option->count() == 0 || option->check_name("--import")) continue;
+      Refuse(option->get_name() + " goes with --import");
+      return false;
+    }
+    if (line->sessions.empty()) {
+      Refuse("no session to replay and no --import");
+      return false;
+    }
+  }
+  for (const std::string& session : line->sessions) {
+    if (session != "-" && LooksLikeProgram(session)) {
+      fprintf(stderr,
+              "xphost: %s looks like an NC program, not a session: import it with\n"
+              "  xphost --import %s --out drawing.png\n",
+              session.c_str(), session.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 Parsed ParseCommandLine(int argc, char** argv, CommandLine* line) {
@@ -61,85 +195,10 @@ Parsed ParseCommandLine(int argc, char** argv, CommandLine* line) {
       std::string("xphost ") + XP_MODULE_VERSION_TEXT + " (the ncxp module's commands)",
       "print the version and exit");
   app.get_formatter()->column_width(30);
-
-  app.add_option("sessions", line->sessions,
-                 "session files to replay in turn, - for standard input")
-      ->type_name("SESSION");
-  app.add_option("--registry", line->registry,
-                 "the host's registry, read at start (missing: empty); written back\n"
-                 "after sessions, after --import only with --save-registry")
-      ->type_name("FILE.reg");
-  app.add_option("--out", line->out, "save the drawing at the end: .txt, .dxf, .svg or .png")
-      ->type_name("FILE")
-      ->check(CLI::Validator(
-          [](std::string& path) {
-            std::string reason;
-            return CanSaveAs(path, &reason) ? std::string() : reason;
-          },
-          "", "drawing file"));
-
-  app.add_option("--chord-tolerance", line->chordTolerance,
-                 "how far the chords of curves read from a DXF drawing may stray\n"
-                 "(default: 1/10000 of the drawing's extent)")
-      ->type_name("T")
-      ->check(CLI::Validator(CLI::PositiveNumber).description(""));
-
-  app.add_flag("--plain", line->plain,
-               "pictures without their bearings (origin mark, scale bar, caption)");
   std::string size;
-  app.add_option("--size", size, "the size of a picture in pixels (default: 1200 wide)")
-      ->type_name("W[xH]")
-      ->check(CLI::Validator(
-          [](std::string& text) {
-            int w = 0, h = 0;
-            char rest = 0;
-            int n = sscanf(text.c_str(), "%dx%d%c", &w, &h, &rest);
-            bool fits = (n == 1 || n == 2) && w > 0 && w <= kMaxPictureSide &&
-                        (n == 1 || (h > 0 && h <= kMaxPictureSide));
-            return fits ? std::string()
-                        : "a width, or a width x height, of 1 to " +
-                              std::to_string(kMaxPictureSide) + " pixels";
-          },
-          "", "picture size"));
-
-  CLI::Option_group* convert = app.add_option_group("Import", "converting an NC program");
-  convert->add_option("--import", line->import, "import this NC program, as ISO would")
-      ->type_name("FILE.nc");
-  convert->add_flag("--stop-on-error", line->stopOnError,
-                    "stop at the first bad line (exit 3) instead of reading on");
-  convert->add_flag("--transcript", line->transcript,
-                    "print the transcript of the run, as for sessions");
-  convert->add_flag("-q,--quiet", line->quiet, "no summary on standard error");
-  convert->add_flag("--save-registry", line->saveRegistry,
-                    "write the settings back to --registry when the run succeeded");
-  CLI::Option* divisor = convert
-                             ->add_option("--divisor", line->divisor,
-                                          "divide numbers written without a decimal point by N\n"
-                                          "(default 1000; 1 when 10 means 10 mm)")
-                             ->type_name("N")
-                             ->check(CLI::Range(1, INT32_MAX).description(""));
-  CLI::Option* withNumbers = convert->add_flag_callback(
-      "--line-numbers", [line] { line->lineNumbers = true; },
-      "label each block with its line number where its move ends");
-  CLI::Option* withoutNumbers = convert->add_flag_callback(
-      "--no-line-numbers", [line] { line->lineNumbers = false; }, "no line numbers");
-  // The last of the two on the command line wins.
-  withNumbers->trigger_on_parse();
-  withoutNumbers->trigger_on_parse();
-  std::string ij;
-  CLI::Option* ijOption =
-      convert->add_option("--ij", ij, "I and J of arcs: relative to the arc's start, or absolute")
-          ->type_name("relative|absolute")
-          ->check(CLI::IsMember({"relative", "absolute"}).description(""));
-  convert
-      ->add_option("--rules", line->rules, "take the colour and dot rules from this settings file")
-      ->type_name("FILE.reg");
-  CLI::Option* height = convert
-                            ->add_option("--text-height", line->textHeight,
-                                         "the drawing's current text height, also given to the\n"
-                                         "line numbers of the import")
-                            ->type_name("H")
-                            ->check(CLI::Validator(CLI::PositiveNumber).description(""));
+  AddHostOptions(&app, line, &size);
+  GivenValues given;
+  const CLI::Option_group* convert = AddImportOptions(&app, line, &given);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -153,39 +212,5 @@ Parsed ParseCommandLine(int argc, char** argv, CommandLine* line) {
     return Parsed::kUsage;
   }
   if (!size.empty()) sscanf(size.c_str(), "%dx%d", &line->pictureWidth, &line->pictureHeight);
-  line->setDivisor = divisor->count() > 0;
-  line->setLineNumbers = withNumbers->count() + withoutNumbers->count() > 0;
-  line->setRelativeIJ = ijOption->count() > 0;
-  line->relativeIJ = ij == "relative";
-  line->setTextHeight = height->count() > 0;
-  if (line->setTextHeight && !std::isfinite(line->textHeight)) {
-    Refuse("--text-height: a finite height above 0");
-    return Parsed::kUsage;
-  }
-  bool importing = !line->import.empty();
-  if (!importing) {
-    const char* importOnly[] = {
-        "--stop-on-error", "--transcript",      "--quiet", "--save-registry", "--divisor",
-        "--line-numbers",  "--no-line-numbers", "--ij",    "--rules",         "--text-height"};
-    for (const char* name : importOnly) {
-      if (app.count(name) > 0) {
-        Refuse(std::string(name) + " goes with --import");
-        return Parsed::kUsage;
-      }
-    }
-    if (line->sessions.empty()) {
-      Refuse("no session to replay and no --import");
-      return Parsed::kUsage;
-    }
-  }
-  for (const std::string& session : line->sessions) {
-    if (session != "-" && LooksLikeProgram(session)) {
-      fprintf(stderr,
-              "xphost: %s looks like an NC program, not a session: import it with\n"
-              "  xphost --import %s --out drawing.png\n",
-              session.c_str(), session.c_str());
-      return Parsed::kUsage;
-    }
-  }
-  return Parsed::kRun;
+  return CheckParsed(*convert, given, line) ? Parsed::kRun : Parsed::kUsage;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,16 +20,23 @@ struct CommandLine {
   bool transcript = false;
   bool quiet = false;
   bool saveRegistry = false;
-  // Import settings; each applies only when given.
-  bool setDivisor = false;
-  int32_t divisor = 0;
-  bool setLineNumbers = false;
-  bool lineNumbers = false;
-  bool setRelativeIJ = false;
-  bool relativeIJ = false;
-  std::string rules;  // --rules FILE.reg
-  bool setTextHeight = false;
-  float textHeight = 0;
+  // What goes into the stored import settings; each applies only when given.
+  struct Settings {
+    std::optional<int32_t> divisor;
+    std::optional<bool> lineNumbers;
+    std::optional<bool> relativeIJ;
+    std::string rules;  // --rules FILE.reg
+    bool Given() const { return divisor || lineNumbers || relativeIJ || !rules.empty(); }
+  } settings;
+  std::optional<float> textHeight;  // the drawing's, and the line numbers'
+};
+
+// Exit codes of xphost, in session mode and for the converter.
+enum : int {
+  kExitDone = 0,     // every session ran; the program was read to its end; the output written
+  kExitFailed = 1,   // an input can't be read, the output can't be written, a session failed
+  kExitUsage = 2,    // bad usage, refused before anything runs
+  kExitStopped = 3,  // --stop-on-error: the import stopped at a bad line
 };
 
 // What the command line asks for.

@@ -4,8 +4,10 @@
 #include "host/session/runner.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "host/base/error.h"
@@ -111,6 +113,26 @@ bool ReadSessionFile(const std::string& name, std::string* text, std::string* re
       break;
   }
   return false;
+}
+
+bool ReadSessions(const std::vector<std::string>& names, std::vector<Session>* sessions) {
+  for (const std::string& name : names) {
+    Session session{name, std::string()};
+    std::string reason;
+    if (!ReadSessionFile(name, &session.text, &reason)) {
+      fprintf(stderr, "xphost: cannot read session %s: %s\n", name.c_str(), reason.c_str());
+      return false;
+    }
+    sessions->push_back(std::move(session));
+  }
+  return true;
+}
+
+const Session* RunSessions(const std::vector<Session>& sessions) {
+  for (const Session& session : sessions) {
+    if (RunSessionText(session.name, session.text) != 0) return &session;
+  }
+  return nullptr;
 }
 
 int RunSessionText(const std::string& /*name*/, const std::string& text) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // A session file larger than this is refused rather than read.
 constexpr size_t kMaxSessionBytes = size_t(256) << 20;
@@ -12,6 +13,16 @@ constexpr size_t kMaxSessionBytes = size_t(256) << 20;
 // device without end).
 bool ReadSessionFile(const std::string& name, std::string* text, std::string* reason);
 
+// A session read whole before anything runs.
+struct Session {
+  std::string name;  // the file, "-" for standard input
+  std::string text;
+};
+// The session files named, in turn. False when one can't be read, said on
+// standard error (`xphost: cannot read session NAME: REASON`), and nothing
+// after it is read.
+bool ReadSessions(const std::vector<std::string>& names, std::vector<Session>* sessions);
+
 // Attaches the module, as the loader does at start (once per process; later
 // calls do nothing). False, with the error said, when the registration
 // failed the host's checks.
@@ -19,6 +30,9 @@ bool HostAttach();
 // Runs a session given as text: 0 when every line ran, 1 after a session
 // error (its `error: line N: ...` said last). The module stays attached.
 int RunSessionText(const std::string& name, const std::string& text);
+// Runs the sessions in turn up to the first that fails: that one, or
+// nullptr when every one ran.
+const Session* RunSessions(const std::vector<Session>& sessions);
 // The error line of the last session that failed (`error: line N: ...`),
 // empty when none has.
 std::string LastSessionError();

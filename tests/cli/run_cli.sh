@@ -27,6 +27,12 @@ rows=(
   "stop at a bad line|3|--import bad.nc --stop-on-error --out keep.txt|err:bad.nc: the import stopped at the bad line 2 (--stop-on-error); what was read before it is in keep.txt|err:bad.nc: 2 lines read|new:keep.txt"
   "stop said even when quiet|3|--import bad.nc --stop-on-error -q|err:stopped at the bad line 2|noerr:lines read"
   "bad lines read on|0|--import bad.nc --out out.txt|err:bad.nc: 3 error questions answered yes, read on (line 2)|err:warning \"Error: Expected a number\" 2 times|noout|count:out.txt:^#:6"
+  "questions and warnings by line|0|--import warned.nc --divisor 1|err:warned.nc: 6 lines read|err:warned.nc: 2 error questions answered yes, read on (lines 3, 5)|err:warned.nc: warning \"Radius too small\" 3 times (lines 2, 4, 6)"
+  "warnings before the stop|3|--import warned.nc --divisor 1 --stop-on-error|err:stopped at the bad line 3 (--stop-on-error)|err:warned.nc: 3 lines read|err:warning \"Radius too small\" 1 time (line 2)|noerr:error questions"
+  "a long line counts once|0|--import long.nc|err:long.nc: 1 line read, 6 entities (3 lines, 3 texts)"
+  "CR LF one line end, Ctrl-Z the end|0|--import endings.nc|err:endings.nc: 3 lines read, 6 entities"
+  "session that can't be read|1|missing.session|err:xphost: cannot read session missing.session: No such file or directory|noout"
+  "converter's session that can't be read|1|--import drill.nc --out keep.png missing.session|err:xphost: cannot read session missing.session: No such file or directory|noerr:lines read|kept:keep.png"
   "unknown ending|2|--import drill.nc --out x.pdf|err:--out: unknown file type|noerr:lines read|absent:x.pdf"
   "no such output folder|1|--import drill.nc --out nowhere/x.dxf|err:xphost: cannot write nowhere/x.dxf: No such file or directory|noerr:lines read|noout"
   "help|0|--help|out:--divisor N|out:--text-height H|out:--stop-on-error|quiet"
@@ -75,7 +81,10 @@ check() {
 
 # What the user has before each run.
 mkdir -p "$work/before/folder"
-cp "$examples/drill.nc" "$examples/rules.reg" "$here/bad.nc" "$work/before/"
+cp "$examples/drill.nc" "$examples/rules.reg" "$here/bad.nc" "$here/warned.nc" "$work/before/"
+# One line of 603 characters, which the import reads in three pieces.
+printf 'G1 %s\n' "$(printf 'X1 %.0s' {1..200})" > "$work/before/long.nc"
+printf 'G1 X1\r\nG1 X2\r\nG1 X3\x1aG1 X4\n' > "$work/before/endings.nc"
 : > "$work/before/empty.nc"
 printf 'an older picture\n' > "$work/before/keep.png"
 printf 'an older listing\n' > "$work/before/keep.txt"

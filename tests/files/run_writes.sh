@@ -38,7 +38,7 @@ rows=(
   "registry through a file|1||--registry keep.txt/user.reg change.session|err:xphost: registry file user.reg, cannot be read: Not a directory|kept:keep.txt"
   "registry from /dev/zero|1||--registry zero.reg change.session|err:xphost: registry file zero.reg, cannot be read: it holds more than 128 MiB|link:zero.reg:/dev/zero"
   "converter's registry a folder|1||--import program.nc --registry folder|err:xphost: registry file folder, cannot be read: Is a directory"
-  "session from /dev/zero|2||zero.reg|err:xphost: cannot read session zero.reg: it holds more than 256 MiB"
+  "session from /dev/zero|1||zero.reg|err:xphost: cannot read session zero.reg: it holds more than 256 MiB"
   "registry unchanged, not written|0||--registry user.reg empty.session|kept:user.reg"
   "registry changed, written|0||--registry user.reg change.session|new:user.reg"
   "saved through a link|0||--out link.dxf lines.session|link:link.dxf:keep.dxf|new:keep.dxf"

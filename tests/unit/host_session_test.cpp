@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "host/commands/commands.h"
 #include "host/drawing/drawing.h"
 #include "host/platform/loader.h"
 #include "host/session/runner.h"
@@ -227,3 +229,50 @@ TEST_F(HostSession, DialogFieldsKeepWhatTheirTypeAndWidthAllow) {
 }
 
 }  // namespace
+
+// What the modal services show reaches a recorder as data: the program line
+// a message names, the answer, a warning's text without its line; and
+// nothing once the recorder is gone.
+TEST_F(HostSession, ModalServicesRecordWhatTheyShowed) {
+  using Kind = ModalOutcome::Kind;
+  std::vector<ModalOutcome> seen;
+  RecordModalOutcomes([&seen](const ModalOutcome& shown) { seen.push_back(shown); });
+  QueueQuestionAnswer(true, 1);
+  QueueQuestionAnswer(false, 2);
+  QuestBox("Error on line 12\n\nContinue import?");
+  QuestBox("Error on line 40\n\nContinue import?");
+  WarnBox("Radius too small in line 7");
+  WarnBox("Error: Expected a number");
+  WarnBox("Radius too small in line 0");
+  char path[kOpenFilePathBytes] = {};
+  OpenFileRequest request = {path, nullptr, nullptr, nullptr, sizeof path, sizeof path, 0, nullptr};
+  QueueFileAnswer(false, "part.nc", 3);
+  GetOpenFN("Import ISO file", &request);
+  QueueColorAnswer(kColorPickCancelled, 4);
+  GetColorNr();
+  RecordModalOutcomes(ModalOutcomeSink());
+  WarnBox("Radius too small in line 8");
+
+  struct Want {
+    Kind kind;
+    const char* text;
+    uint64_t line;
+    bool given;
+  } wants[] = {
+      {Kind::kQuestion, "Error on line 12\n\nContinue import?", 12, true},
+      {Kind::kQuestion, "Error on line 40\n\nContinue import?", 40, false},
+      {Kind::kWarning, "Radius too small", 7, false},
+      {Kind::kWarning, "Error: Expected a number", 0, false},
+      {Kind::kWarning, "Radius too small in line 0", 0, false},
+      {Kind::kFile, "Import ISO file", 0, true},
+      {Kind::kColor, "", 0, false},
+  };
+  ASSERT_EQ(seen.size(), sizeof wants / sizeof wants[0]);
+  for (size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].kind, wants[i].kind) << i;
+    EXPECT_EQ(seen[i].text, wants[i].text) << i;
+    EXPECT_EQ(seen[i].line, wants[i].line) << i;
+    EXPECT_EQ(seen[i].given, wants[i].given) << i;
+  }
+  EXPECT_EQ(seen[5].file, "part.nc");
+}

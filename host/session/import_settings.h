@@ -1,0 +1,12 @@
+// The import settings that the converter's options give.
+#pragma once
+
+#include <string>
+
+#include "host/session/options.h"
+
+// The options given over what the registry holds, stored whole, as ISOOPT
+// stores the record when its dialog is confirmed; nothing is stored when
+// none is given. False, with the reason, when the rules file can't be read
+// or holds no import settings.
+bool StoreImportSettings(const CommandLine::Settings& given, std::string* why);
