@@ -4,7 +4,7 @@
 // the frame and with the bearings of picture.h. An entity cairo can't be
 // given (a coordinate, size or angle that is no number or infinite, or one
 // far beyond the picture) is left out and counted. The SVG is written
-// directly (svg.cpp).
+// directly, without cairo (svg.cpp).
 #include <cairo/cairo.h>
 
 #include <algorithm>
@@ -839,8 +839,9 @@ bool Save(const std::string& path, const FileFiller& fill, std::string* error) {
 
 }  // namespace
 
-bool SavePng(const std::string& path, std::string* error, size_t* skipped) {
-  PictureFrame frame = FramePicture(path);
+bool SavePng(const std::string& path, const PictureOptions& options, std::string* error,
+             size_t* skipped) {
+  PictureFrame frame = FramePicture(path, options);
   return Save(path, [&](OutputFile* file, std::string* reason) {
     cairo_surface_t* surface =
         cairo_image_surface_create(CAIRO_FORMAT_RGB24, frame.pixelsWide, frame.pixelsHigh);
@@ -850,12 +851,4 @@ bool SavePng(const std::string& path, std::string* error, size_t* skipped) {
   }, error);
 }
 
-bool SaveSvg(const std::string& path, std::string* error, size_t* skipped) {
-  PictureFrame frame = FramePicture(path);
-  return Save(path, [&](OutputFile* file, std::string*) {
-    return WriteSvg(frame, [file](const std::string& text) { return file->Write(text); },
-                    skipped);
-  }, error);
-}
-
-bool PicturesSupported() { return true; }
+bool DrawsPng() { return true; }

@@ -1,4 +1,5 @@
-// `save`: the format by the file's ending; .txt holds the lines of `dump`.
+// `save`: the format by the file's ending, from one table; .txt holds the
+// lines of `dump`.
 #include <string>
 
 #include "host/base/file.h"
@@ -9,9 +10,12 @@
 
 namespace {
 
-const char kUnknownEnding[] = "unknown file type (use .txt, .dxf, .svg or .png): ";
+const char kUnknownEnding[] = "unknown file type (use .txt, .dxf, .svg or .png)";
+const char kNotSupported[] = " is not supported by this runner";
 
-bool SaveText(const std::string& path, std::string* error) {
+typedef bool (*Saver)(const std::string& path, const PictureOptions& pictures, std::string* error);
+
+bool SaveText(const std::string& path, const PictureOptions&, std::string* error) {
   FileFiller fill = [](OutputFile* file, std::string*) {
     ForEachDumpLine([file](const std::string& line) {
       file->Write(line);
@@ -25,11 +29,15 @@ bool SaveText(const std::string& path, std::string* error) {
   return false;
 }
 
+bool SaveDxfFile(const std::string& path, const PictureOptions&, std::string* error) {
+  return SaveDxf(path, error);
+}
+
 // Pictures leave out what can't be drawn, and say how much.
-bool SavePicture(bool (*save)(const std::string&, std::string*, size_t*),
-                 const std::string& path, std::string* error) {
+template <bool (*save)(const std::string&, const PictureOptions&, std::string*, size_t*)>
+bool SavePicture(const std::string& path, const PictureOptions& pictures, std::string* error) {
   size_t skipped = 0;
-  if (!save(path, error, &skipped)) return false;
+  if (!save(path, pictures, error, &skipped)) return false;
   if (skipped > 0) {
     Say(path + ": left out " + std::to_string(skipped) +
         (skipped == 1 ? " entity" : " entities") + " that can't be drawn");
@@ -37,24 +45,47 @@ bool SavePicture(bool (*save)(const std::string&, std::string*, size_t*),
   return true;
 }
 
+struct SaveFormat {
+  const char* ending;
+  Saver save;
+  bool (*runnerHas)();  // what the format needs of the runner; null: nothing
+};
+
+const SaveFormat kSaveFormats[] = {
+    {".txt", SaveText, nullptr},
+    {".dxf", SaveDxfFile, nullptr},
+    {".svg", SavePicture<SaveSvg>, nullptr},
+    {".png", SavePicture<SavePng>, DrawsPng},
+};
+
+const SaveFormat* FormatOf(const std::string& path) {
+  for (const SaveFormat& format : kSaveFormats) {
+    if (EndsWithNoCase(path, format.ending)) return &format;
+  }
+  return nullptr;
+}
+
+// Why `save` refuses the path (the file's name after an unknown ending),
+// or nothing when it writes it.
+std::string Refusal(const std::string& path, const SaveFormat* format, bool named) {
+  if (!format) return named ? kUnknownEnding + (": " + path) : kUnknownEnding;
+  if (format->runnerHas && !format->runnerHas()) {
+    return "saving " + std::string(format->ending) + kNotSupported;
+  }
+  return std::string();
+}
+
 }  // namespace
 
 bool CanSaveAs(const std::string& path, std::string* why) {
-  bool picture = EndsWithNoCase(path, ".svg") || EndsWithNoCase(path, ".png");
-  if (picture && !PicturesSupported()) {
-    *why = "this runner saves .txt and .dxf, not .svg or .png";
-    return false;
-  }
-  if (picture || EndsWithNoCase(path, ".txt") || EndsWithNoCase(path, ".dxf")) return true;
-  *why = "unknown file type (use .txt, .dxf, .svg or .png)";
-  return false;
+  *why = Refusal(path, FormatOf(path), false);
+  return why->empty();
 }
 
-bool SaveDrawing(const std::string& path, std::string* error) {
-  if (EndsWithNoCase(path, ".txt")) return SaveText(path, error);
-  if (EndsWithNoCase(path, ".dxf")) return SaveDxf(path, error);
-  if (EndsWithNoCase(path, ".svg")) return SavePicture(SaveSvg, path, error);
-  if (EndsWithNoCase(path, ".png")) return SavePicture(SavePng, path, error);
-  if (error) *error = kUnknownEnding + path;
+bool SaveDrawing(const std::string& path, const PictureOptions& pictures, std::string* error) {
+  const SaveFormat* format = FormatOf(path);
+  std::string refusal = Refusal(path, format, true);
+  if (refusal.empty()) return format->save(path, pictures, error);
+  if (error) *error = refusal;
   return false;
 }

@@ -13,16 +13,17 @@
 #include <set>
 #include <string>
 
+#include "host/base/file.h"
 #include "host/base/numbers.h"
 #include "host/base/text.h"
 #include "host/drawing/drawing.h"
 #include "host/drawing/store.h"
 #include "host/drawing/visit.h"
 #include "host/files/colors.h"
+#include "host/files/files.h"
 #include "host/files/picture.h"
 
 namespace {
-
 
 std::string Hex(Rgb c) {
   char text[8];
@@ -315,4 +316,17 @@ bool WriteSvg(const PictureFrame& frame, const std::function<bool(const std::str
   out += "</g>\n</svg>\n";
   if (skipped) *skipped = left;
   return flush(true);
+}
+
+bool SaveSvg(const std::string& path, const PictureOptions& options, std::string* error,
+             size_t* skipped) {
+  PictureFrame frame = FramePicture(path, options);
+  FileFiller fill = [&](OutputFile* file, std::string*) {
+    return WriteSvg(frame, [file](const std::string& text) { return file->Write(text); },
+                    skipped);
+  };
+  std::string reason;
+  if (WriteWholeFile(path, fill, &reason)) return true;
+  if (error) *error = CannotWrite(path, reason);
+  return false;
 }

@@ -1,6 +1,7 @@
 // The session language: one table of line kinds, and the lines that set up
 // the drawing, the registry and print them.
 #include "host/session/lines.h"
+#include "host/session/runner.h"
 
 #include <cmath>
 #include <cstring>
@@ -171,7 +172,7 @@ bool RunAddLine(const SessionLine& line) {
 bool RunOpenLine(const SessionLine& line) {
   if (Count(line) != 2) return false;
   std::string error;
-  if (!OpenDxf(line.words[1].text, &error)) SessionError(error);
+  if (!OpenDxf(line.words[1].text, SessionFileOptions().chordTolerance, &error)) SessionError(error);
   return true;
 }
 
@@ -204,7 +205,7 @@ bool RunDumpLine(const SessionLine& line) {
 bool RunSaveLine(const SessionLine& line) {
   if (Count(line) != 2) return false;
   std::string error;
-  if (!SaveDrawing(line.words[1].text, &error)) SessionError(error);
+  if (!SaveDrawing(line.words[1].text, SessionFileOptions().pictures, &error)) SessionError(error);
   return true;
 }
 

@@ -54,7 +54,7 @@ int RunAll(const std::vector<Session>& sessions, const CommandLine& line) {
     if (RunSessionText(session.name, session.text) != 0) return 1;
   }
   std::string error;
-  if (!line.out.empty() && !SaveDrawing(line.out, &error)) {
+  if (!line.out.empty() && !SaveDrawing(line.out, SessionFileOptions().pictures, &error)) {
     Failure(error);
     return 1;
   }
@@ -107,13 +107,12 @@ int main(int argc, char** argv) {
     case Parsed::kRun:
       break;
   }
-  SetChordTolerance(line.chordTolerance);
-  PictureOptions pictures;
+  SessionFileOptions().chordTolerance = line.chordTolerance;
+  PictureOptions& pictures = SessionFileOptions().pictures;
   pictures.plain = line.plain;
   pictures.width = line.pictureWidth;
   pictures.height = line.pictureHeight;
   // A converted program's pictures are captioned with its name.
   if (!line.import.empty()) pictures.title = BaseName(line.import);
-  SetPictureOptions(pictures);
   return line.import.empty() ? RunSessions(line) : RunConverter(line);
 }

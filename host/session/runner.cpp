@@ -175,3 +175,8 @@ void ResetHostState() {
   ResetCommandState();
   ClearSessionAnswers();
 }
+
+FileOptions& SessionFileOptions() {
+  static FileOptions options;
+  return options;
+}
