@@ -45,7 +45,12 @@ bool OpenDxf(const std::string& path, double chordTolerance, std::string* error)
 bool SaveDxf(const std::string& path, std::string* error);
 bool SaveSvg(const std::string& path, const PictureOptions& options, std::string* error,
              size_t* skipped = nullptr);
+// What a PNG left out as it would change no pixel, summed over its bands:
+// shapes not stroked and texts not laid out.
+struct PngLeftOut {
+  size_t shapes = 0, texts = 0;
+};
 bool SavePng(const std::string& path, const PictureOptions& options, std::string* error,
-             size_t* skipped = nullptr);
+             size_t* skipped = nullptr, PngLeftOut* settled = nullptr);
 // Whether this runner draws PNG pictures: it has cairo.
 bool DrawsPng();

@@ -2,7 +2,8 @@
 // ending before it would come here.
 #include "host/files/files.h"
 
-bool SavePng(const std::string& path, const PictureOptions&, std::string* error, size_t*) {
+bool SavePng(const std::string& path, const PictureOptions&, std::string* error, size_t*,
+             PngLeftOut*) {
   std::string why;
   CanSaveAs(path, &why);
   if (error) *error = why;

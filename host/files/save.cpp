@@ -34,14 +34,23 @@ bool SaveDxfFile(const std::string& path, const PictureOptions&, std::string* er
 }
 
 // Pictures leave out what can't be drawn, and say how much.
-template <bool (*save)(const std::string&, const PictureOptions&, std::string*, size_t*)>
-bool SavePicture(const std::string& path, const PictureOptions& pictures, std::string* error) {
+void SayLeftOut(const std::string& path, size_t skipped) {
+  if (skipped == 0) return;
+  Say(path + ": left out " + std::to_string(skipped) +
+      (skipped == 1 ? " entity" : " entities") + " that can't be drawn");
+}
+
+bool SaveSvgPicture(const std::string& path, const PictureOptions& pictures, std::string* error) {
   size_t skipped = 0;
-  if (!save(path, pictures, error, &skipped)) return false;
-  if (skipped > 0) {
-    Say(path + ": left out " + std::to_string(skipped) +
-        (skipped == 1 ? " entity" : " entities") + " that can't be drawn");
-  }
+  if (!SaveSvg(path, pictures, error, &skipped)) return false;
+  SayLeftOut(path, skipped);
+  return true;
+}
+
+bool SavePngPicture(const std::string& path, const PictureOptions& pictures, std::string* error) {
+  size_t skipped = 0;
+  if (!SavePng(path, pictures, error, &skipped)) return false;
+  SayLeftOut(path, skipped);
   return true;
 }
 
@@ -54,8 +63,8 @@ struct SaveFormat {
 const SaveFormat kSaveFormats[] = {
     {".txt", SaveText, nullptr},
     {".dxf", SaveDxfFile, nullptr},
-    {".svg", SavePicture<SaveSvg>, nullptr},
-    {".png", SavePicture<SavePng>, DrawsPng},
+    {".svg", SaveSvgPicture, nullptr},
+    {".png", SavePngPicture, DrawsPng},
 };
 
 const SaveFormat* FormatOf(const std::string& path) {

@@ -470,13 +470,14 @@ void DrawDensely() {
 TEST_F(HostDrawing, PngIsTheSameInBandsAndWithoutWhatChangesNoPixel) {
   DrawDensely();
   std::string path = TempPath("dense.png");
-  auto draw = [&path](int bands, bool skipSettled) {
+  PngLeftOut settled;
+  auto draw = [&path, &settled](int bands, bool skipSettled) {
     PictureOptions options;
     options.width = 250;
     options.bands = bands;
     options.skipSettled = skipSettled;
     std::string error;
-    EXPECT_TRUE(SavePng(path, options, &error, nullptr)) << error;
+    EXPECT_TRUE(SavePng(path, options, &error, nullptr, &settled)) << error;
     return ReadFile(path);
   };
   std::string all = draw(1, false);
@@ -486,6 +487,15 @@ TEST_F(HostDrawing, PngIsTheSameInBandsAndWithoutWhatChangesNoPixel) {
   for (auto [bands, skip] : {std::pair{1, true}, {2, true}, {5, true}, {7, false}, {0, true}}) {
     SCOPED_TRACE(std::to_string(bands) + (skip ? " bands, skipping" : " bands"));
     EXPECT_TRUE(draw(bands, skip) == all);
+    // What changes no pixel of a band is left out of it: of bands whose
+    // rows cut through the dense middle, shapes and texts both, so that
+    // the comparison holds pictures with them left out against one without.
+    if (!skip) {
+      EXPECT_EQ(settled.shapes + settled.texts, 0u);
+    } else if (bands >= 2) {
+      EXPECT_GT(settled.shapes, 0u);
+      EXPECT_GT(settled.texts, 0u);
+    }
   }
   std::remove(path.c_str());
 }
