@@ -36,7 +36,8 @@ class Expander {
  private:
   // An entity of a block takes the reference's layer where it stands on
   // layer 0, and its colour and linetype where it has them by block.
-  static NamedAttributes Inherit(const NamedAttributes& own, const NamedAttributes& outer, int depth) {
+  static NamedAttributes Inherit(const NamedAttributes& own, const NamedAttributes& outer,
+                                 int depth) {
     if (depth == 0) return own;
     NamedAttributes named = own;
     if (named.layer == "0") named.layer = outer.layer;
@@ -45,14 +46,16 @@ class Expander {
     return named;
   }
 
-  void ExpandInsert(const Item& insert, const Transform& t, const NamedAttributes& named, int depth) {
+  void ExpandInsert(const Item& insert, const Transform& t, const NamedAttributes& named,
+                    int depth) {
     if (shapes.size() >= kMaxExpanded) {
       ++skipped["INSERT (beyond " + std::to_string(kMaxExpanded) + " entities)"];
       return;
     }
     auto found = reader_.blocks.find(insert.text);
     if (found == reader_.blocks.end() || depth >= kMaxNesting) {
-      ++skipped[found == reader_.blocks.end() ? "INSERT (no such block)" : "INSERT (nested too deep)"];
+      ++skipped[found == reader_.blocks.end() ? "INSERT (no such block)"
+                                              : "INSERT (nested too deep)"];
       return;
     }
     const Block& block = found->second;
@@ -159,7 +162,8 @@ class Expander {
 
   // Arcs and circles stay what they are where the map keeps circles round;
   // else they are sampled.
-  void PlaceArc(const Item& item, const Transform& t, const NamedAttributes& named, double tolerance) {
+  void PlaceArc(const Item& item, const Transform& t, const NamedAttributes& named,
+                double tolerance) {
     bool circle = item.kind == Item::kCircle;
     double sweepDegrees = circle ? 360.0 : item.sweep;
     if (!t.Similar()) {

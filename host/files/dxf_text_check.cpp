@@ -38,8 +38,8 @@ bool IsCount(const std::string& entity, long code) {
   return false;
 }
 
-// A whole integer of at most 32 bits, as DXF writes them: a sign, then
-// digits.
+// A whole number as DXF writes one: an optional sign, then digits, of a
+// value that 32 bits hold, signed or not.
 bool IsInteger(const std::string& text) {
   size_t i = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
   if (i == text.size() || text.size() - i > 20) return false;
@@ -89,7 +89,9 @@ struct GroupState {
 std::string GroupFault(const std::string& path, size_t number, const std::string& text,
                        GroupState* groups) {
   if (number % 2 == 1) {
-    if (!IsInteger(text)) return number == 1 ? path + kDxfNoDrawing : AtLine(path, number, kBadCode);
+    if (!IsInteger(text)) {
+      return number == 1 ? path + kDxfNoDrawing : AtLine(path, number, kBadCode);
+    }
     groups->code = std::strtol(text.c_str(), nullptr, 10);
   } else if (groups->code == 0 && text == "EOF") {
     groups->ended = true;

@@ -142,7 +142,9 @@ struct StrokeLook {
   }
 };
 
-StrokeLook LookOf(const EntityHeader* r) { return StrokeLook{r->color, r->lineStyle == kLineStyleDashed}; }
+StrokeLook LookOf(const EntityHeader* r) {
+  return StrokeLook{r->color, r->lineStyle == kLineStyleDashed};
+}
 
 void SetLook(cairo_t* cr, const StrokeLook& look, double dashPixels) {
   Rgb rgb = PaperColor(look.color);

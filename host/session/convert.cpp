@@ -414,7 +414,9 @@ int RunConverter(const CommandLine& line) {
       return Failed(session.name + ": " + LastSessionError());
     }
   }
-  if (!line.out.empty() && !SaveDrawing(line.out, SessionFileOptions().pictures, &why)) return Failed(why);
+  if (!line.out.empty() && !SaveDrawing(line.out, SessionFileOptions().pictures, &why)) {
+    return Failed(why);
+  }
   HostDetach();
   if (line.saveRegistry && !line.registry.empty() && !outcome.stopped &&
       !SaveRegistryFile(line.registry, &why)) {

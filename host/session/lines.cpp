@@ -172,7 +172,8 @@ bool RunAddLine(const SessionLine& line) {
 bool RunOpenLine(const SessionLine& line) {
   if (Count(line) != 2) return false;
   std::string error;
-  if (!OpenDxf(line.words[1].text, SessionFileOptions().chordTolerance, &error)) SessionError(error);
+  double tolerance = SessionFileOptions().chordTolerance;
+  if (!OpenDxf(line.words[1].text, tolerance, &error)) SessionError(error);
   return true;
 }
 
