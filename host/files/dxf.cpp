@@ -25,6 +25,7 @@
 #include "host/files/dxf_parts.h"
 #include "host/files/dxf_writer.h"
 #include "host/files/files.h"
+#include "host/files/saved_file.h"
 
 namespace {
 
@@ -360,8 +361,5 @@ bool SaveDxf(const std::string& path, std::string* error) {
     WriteDrawing(dw, file);
     return true;
   };
-  std::string reason;
-  if (WriteWholeFile(path, fill, &reason)) return true;
-  if (error) *error = CannotWrite(path, reason);
-  return false;
+  return SaveWholeFile(path, fill, error);
 }

@@ -25,6 +25,7 @@
 #include "host/files/png_settled.h"
 #include "host/files/png_text.h"
 #include "host/files/png_view.h"
+#include "host/files/saved_file.h"
 
 namespace {
 
@@ -409,19 +410,12 @@ cairo_status_t WriteToFile(void* file, const unsigned char* data, unsigned int l
   return written ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
-bool Save(const std::string& path, const FileFiller& fill, std::string* error) {
-  std::string reason;
-  if (WriteWholeFile(path, fill, &reason)) return true;
-  if (error) *error = CannotWrite(path, reason);
-  return false;
-}
-
 }  // namespace
 
 bool SavePng(const std::string& path, const PictureOptions& options, std::string* error,
              size_t* skipped, PngLeftOut* settled) {
   PictureFrame frame = FramePicture(path, options);
-  return Save(path, [&](OutputFile* file, std::string* reason) {
+  return SaveWholeFile(path, [&](OutputFile* file, std::string* reason) {
     cairo_surface_t* surface =
         cairo_image_surface_create(CAIRO_FORMAT_RGB24, frame.pixelsWide, frame.pixelsHigh);
     return Render(surface, frame, reason, skipped, settled, [file](cairo_surface_t* s) {

@@ -7,6 +7,7 @@
 #include "host/base/transcript.h"
 #include "host/drawing/drawing.h"
 #include "host/files/files.h"
+#include "host/files/saved_file.h"
 
 namespace {
 
@@ -23,10 +24,7 @@ bool SaveText(const std::string& path, const PictureOptions&, std::string* error
     });
     return true;
   };
-  std::string reason;
-  if (WriteWholeFile(path, fill, &reason)) return true;
-  if (error) *error = CannotWrite(path, reason);
-  return false;
+  return SaveWholeFile(path, fill, error);
 }
 
 bool SaveDxfFile(const std::string& path, const PictureOptions&, std::string* error) {

@@ -22,6 +22,7 @@
 #include "host/files/colors.h"
 #include "host/files/files.h"
 #include "host/files/picture.h"
+#include "host/files/saved_file.h"
 
 namespace {
 
@@ -325,8 +326,5 @@ bool SaveSvg(const std::string& path, const PictureOptions& options, std::string
     return WriteSvg(frame, [file](const std::string& text) { return file->Write(text); },
                     skipped);
   };
-  std::string reason;
-  if (WriteWholeFile(path, fill, &reason)) return true;
-  if (error) *error = CannotWrite(path, reason);
-  return false;
+  return SaveWholeFile(path, fill, error);
 }
