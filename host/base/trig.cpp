@@ -5,10 +5,11 @@
 
 namespace {
 
-// pi/2 in three parts, each exact in fewer bits than a double, for the
-// reduction of an angle by whole quarter turns (Cody and Waite).
+// pi/2 in three parts for the reduction of an angle by whole quarter turns
+// (Cody and Waite): the first two of 33 bits each, so that a whole number
+// of them is exact, the third what pi/2 holds beyond them.
 constexpr double kHalfPi1 = 1.5707963267341256e+00;
-constexpr double kHalfPi2 = 6.0771005065061922e-11;
+constexpr double kHalfPi2 = 6.0771005063039659766e-11;
 constexpr double kHalfPi3 = 2.0222662487959506e-21;
 constexpr double kTwoOverPi = 0.63661977236758134308;
 constexpr double kPi = 3.14159265358979323846;

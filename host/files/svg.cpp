@@ -4,7 +4,8 @@
 // <polyline> or <polygon>, <text>. Colours come from the colour index as on
 // white paper, line style 6 is dashed, strokes keep their width whatever
 // the zoom, and the entities of a layer share a <g>. Around the drawing
-// stand its bearings (see picture.h).
+// stand its bearings (see picture.h). Arc ends and text turns are worked
+// out by portable sines and cosines: every runner writes the same bytes.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "host/base/file.h"
 #include "host/base/numbers.h"
 #include "host/base/text.h"
+#include "host/base/trig.h"
 #include "host/drawing/drawing.h"
 #include "host/drawing/store.h"
 #include "host/drawing/visit.h"
@@ -177,8 +179,9 @@ struct ElementWriter {
     double sweep = std::max(-kFullTurn, std::min(kFullTurn, double(a.sweep)));
     Put put{out};
     auto at = [&](double degrees) {
-      double t = degrees * kRadiansPerDegree;
-      put << a.center.x + r * std::cos(t) << " " << a.center.y + r * std::sin(t);
+      double sine, cosine;
+      PortableSinCos(degrees * kRadiansPerDegree, &sine, &cosine);
+      put << a.center.x + r * cosine << " " << a.center.y + r * sine;
     };
     put << "<path class=\"" << classes << "\" d=\"M";
     at(a.startAngle);
@@ -202,8 +205,8 @@ struct ElementWriter {
     std::string text = view.Text();
     if (text.empty() || !(t.textSetting3 > 0)) return true;
     if (std::memcmp(&rotation->angle, &t.textSetting2, sizeof(float)) != 0) {
-      double c = std::cos(t.textSetting2 * kRadiansPerDegree);
-      double s = std::sin(t.textSetting2 * kRadiansPerDegree);
+      double c, s;
+      PortableSinCos(t.textSetting2 * kRadiansPerDegree, &s, &c);
       rotation->text = "matrix(";
       Put{&rotation->text} << c << " " << s << " " << s << " " << -c << " ";
       rotation->angle = t.textSetting2;

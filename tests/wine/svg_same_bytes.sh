@@ -1,14 +1,12 @@
 #!/usr/bin/env bash
 # The same drawings saved as SVG by the Windows runner under wine and by the
 # Linux host: the same bytes. The drawings: every example program converted
-# as it is, framed plain and at a size of its own too, and a DXF drawing of
-# curves, block references and turned texts opened by a session and saved.
-# The SVG's arc ends and text turns come from the C library's sine and
-# cosine, which differ between the two runners in the last bit here and
-# there: where an arc's end cancels to nearly 0 (as in large generated
-# programs), the digits of that remainder differ. These drawings have none.
+# as it is, a generated program (arcs of every angle, some of whose ends
+# come out nearly 0, down to the last bits of their sines) framed plain and
+# at a size of its own, and a DXF drawing of curves, block references and
+# turned texts opened by a session and saved.
 #
-#   svg_same_bytes.sh WIN32_BIN XPHOST EXAMPLES_DIR
+#   svg_same_bytes.sh WIN32_BIN XPHOST GEN_PROGRAM EXAMPLES_DIR
 #
 # Prints PASS or FAIL (with the first lines that differ) for each drawing.
 # Exit status 0 only when every drawing came out the same from both.
@@ -16,10 +14,11 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/wine_env.sh"
 
-readonly USAGE='usage: svg_same_bytes.sh WIN32_BIN XPHOST EXAMPLES_DIR'
+readonly USAGE='usage: svg_same_bytes.sh WIN32_BIN XPHOST GEN_PROGRAM EXAMPLES_DIR'
 bin=$(realpath -m "${1:?$USAGE}")
 xphost=$(realpath -m "${2:?$USAGE}")
-examples=$(realpath -m "${3:?$USAGE}")
+gen_program=$(realpath -m "${3:?$USAGE}")
+examples=$(realpath -m "${4:?$USAGE}")
 exe=$bin/xphost.exe
 failed=0 compared=0
 
@@ -59,8 +58,9 @@ main() {
     compare "$(basename "$program")" "$dir" picture.svg --import "$(basename "$program")" \
       --out picture.svg
   done
-  compare "drill.nc, plain" "$dir" picture.svg --import drill.nc --plain --out picture.svg
-  compare "drill.nc, 800x300" "$dir" picture.svg --import drill.nc --size 800x300 \
+  "$gen_program" "$dir/generated.nc" 20000 >/dev/null || { wine_fail "gen_program failed"; return 1; }
+  compare "generated, plain" "$dir" picture.svg --import generated.nc --plain --out picture.svg
+  compare "generated, 800x300" "$dir" picture.svg --import generated.nc --size 800x300 \
     --out picture.svg
   cp "$here/curves.dxf" "$dir/"
   printf 'open curves.dxf\nsave picture.svg\n' >"$dir/curves.session"
