@@ -5,7 +5,8 @@
 // white paper, line style 6 is dashed, strokes keep their width whatever
 // the zoom, and the entities of a layer share a <g>. Around the drawing
 // stand its bearings (see picture.h). Arc ends and text turns are worked
-// out by portable sines and cosines: every runner writes the same bytes.
+// out by portable sines and cosines, reduced exactly: every runner writes
+// the same bytes, those of the C library's sines on Linux.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -180,7 +181,7 @@ struct ElementWriter {
     Put put{out};
     auto at = [&](double degrees) {
       double sine, cosine;
-      PortableSinCos(degrees * kRadiansPerDegree, &sine, &cosine);
+      ExactlyReducedSinCos(degrees * kRadiansPerDegree, &sine, &cosine);
       put << a.center.x + r * cosine << " " << a.center.y + r * sine;
     };
     put << "<path class=\"" << classes << "\" d=\"M";
@@ -206,7 +207,7 @@ struct ElementWriter {
     if (text.empty() || !(t.textSetting3 > 0)) return true;
     if (std::memcmp(&rotation->angle, &t.textSetting2, sizeof(float)) != 0) {
       double c, s;
-      PortableSinCos(t.textSetting2 * kRadiansPerDegree, &s, &c);
+      ExactlyReducedSinCos(t.textSetting2 * kRadiansPerDegree, &s, &c);
       rotation->text = "matrix(";
       Put{&rotation->text} << c << " " << s << " " << s << " " << -c << " ";
       rotation->angle = t.textSetting2;

@@ -1,7 +1,7 @@
-// The portable sine and cosine against the C library's (glibc's, which are
-// accurate to the last bit or so): the same to a few bits, also where the
-// result is nearly 0, at whole quarter turns, whose remainder the reduction
-// must keep to its last bits.
+// The exactly reduced sine and cosine against the C library's (glibc's,
+// which are accurate to the last bit or so): the same to a few bits, also
+// where the result is nearly 0, at whole quarter turns, whose remainder the
+// reduction must keep to its last bits.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,7 +21,7 @@ TEST(HostTrig, SineAndCosineAsTheLibraryGivesThem) {
   double angles[] = {0.1, -0.7, 1, 2.5, 100, -12345.678, 1e6};
   for (double x : angles) {
     double s, c;
-    PortableSinCos(x, &s, &c);
+    ExactlyReducedSinCos(x, &s, &c);
     ExpectClose(s, std::sin(x), x, "sin");
     ExpectClose(c, std::cos(x), x, "cos");
   }
@@ -31,7 +31,7 @@ TEST(HostTrig, SineAndCosineAsTheLibraryGivesThem) {
     SCOPED_TRACE(quarter);
     for (double x : {quarter * kPi / 2, quarter * 90 * kRadiansPerDegree}) {
       double s, c;
-      PortableSinCos(x, &s, &c);
+      ExactlyReducedSinCos(x, &s, &c);
       ExpectClose(s, std::sin(x), x, "sin");
       ExpectClose(c, std::cos(x), x, "cos");
     }
