@@ -5,11 +5,15 @@
 
 namespace {
 
-// pi/2 in three parts, each exact in fewer bits than a double, for the
-// reduction of an angle by whole quarter turns (Cody and Waite).
+// pi/2 in three parts for the reduction of an angle by whole quarter turns
+// (Cody and Waite): the first two of 33 bits each, so that a whole number
+// of them is exact, the third what pi/2 holds beyond them.
 constexpr double kHalfPi1 = 1.5707963267341256e+00;
-constexpr double kHalfPi2 = 6.0771005065061922e-11;
+constexpr double kHalfPi2 = 6.0771005063039659766e-11;
 constexpr double kHalfPi3 = 2.0222662487959506e-21;
+// What PortableSinCos takes for its second part: all of pi/2 beyond the
+// first, which with the third takes 2.0e-21 a quarter turn too much.
+constexpr double kHalfPi2Long = 6.0771005065061922e-11;
 constexpr double kTwoOverPi = 0.63661977236758134308;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kHalfPi = kPi / 2;
@@ -33,16 +37,16 @@ void SeriesSinCos(double r, double* s, double* c) {
   *c = cs;
 }
 
-}  // namespace
-
-void PortableSinCos(double x, double* sine, double* cosine) {
+// The sine and cosine of x, reduced by whole quarter turns through pi/2's
+// parts kHalfPi1, halfPi2 and kHalfPi3.
+void SinCos(double x, double halfPi2, double* sine, double* cosine) {
   if (!std::isfinite(x) || std::fabs(x) > kReducible) {
     *sine = std::sin(x);
     *cosine = std::cos(x);
     return;
   }
   double k = std::nearbyint(x * kTwoOverPi);
-  double r = ((x - k * kHalfPi1) - k * kHalfPi2) - k * kHalfPi3;
+  double r = ((x - k * kHalfPi1) - k * halfPi2) - k * kHalfPi3;
   double s, c;
   SeriesSinCos(r, &s, &c);
   switch (static_cast<long long>(k) & 3) {
@@ -59,6 +63,16 @@ void PortableSinCos(double x, double* sine, double* cosine) {
       *sine = -c, *cosine = s;
       break;
   }
+}
+
+}  // namespace
+
+void PortableSinCos(double x, double* sine, double* cosine) {
+  SinCos(x, kHalfPi2Long, sine, cosine);
+}
+
+void ExactlyReducedSinCos(double x, double* sine, double* cosine) {
+  SinCos(x, kHalfPi2, sine, cosine);
 }
 
 double PortableSin(double x) {

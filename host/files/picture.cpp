@@ -20,8 +20,6 @@ constexpr double kPointPixels = 1.5;
 constexpr double kDashOfSpan = 0.01;
 constexpr double kOriginOfSpan = 0.015;
 
-PictureOptions options;
-
 std::string Short(double value) {
   char text[32];
   snprintf(text, sizeof text, "%.4g", value);
@@ -59,9 +57,7 @@ std::string Counts() {
 
 }  // namespace
 
-void SetPictureOptions(const PictureOptions& given) { options = given; }
-
-PictureFrame FramePicture(const std::string& path) {
+PictureFrame FramePicture(const std::string& path, const PictureOptions& options) {
   PictureFrame f;
   DrawingExtents box = ExtentsOfDrawing();
   bool empty = box.Empty();

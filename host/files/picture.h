@@ -9,20 +9,7 @@
 #include <functional>
 #include <string>
 
-struct PictureOptions {
-  bool plain = false;  // no bearings
-  int width = 0;       // pixels; 0: 1200
-  int height = 0;      // pixels; 0: as the drawing's proportions give
-  std::string title;   // the caption's name; empty: the file's own
-  // How the PNG is drawn, the same pixels either way: in this many bands
-  // of rows side by side, a thread each (0: as many as the machine runs at
-  // once), leaving out what would change no pixel.
-  int bands = 0;
-  bool skipSettled = true;
-};
-
-// What the next pictures are drawn with (--plain, --size, the program's name).
-void SetPictureOptions(const PictureOptions& options);
+#include "host/files/files.h"
 
 // Both pictures leave out what lies this many pixels or more beyond them:
 // cairo holds device coordinates in 24.8 fixed point, within 2^23 pixels of
@@ -50,7 +37,7 @@ struct PictureFrame {
 };
 
 // The frame of a picture of the drawing saved as `path`.
-PictureFrame FramePicture(const std::string& path);
+PictureFrame FramePicture(const std::string& path, const PictureOptions& options);
 
 // The drawing as SVG, handed to `sink` in pieces; false when the sink
 // failed. Entities that can't be drawn (no finite numbers) are left out and

@@ -1,23 +1,13 @@
-// The Windows runner has no cairo: it refuses .svg and .png.
+// The Windows runner has no cairo: it draws no PNG, and `save` refuses the
+// ending before it would come here.
 #include "host/files/files.h"
 
-namespace {
-
-const char kNotSupported[] = " is not supported by this runner";
-
-bool Refuse(const std::string& what, std::string* error) {
-  if (error) *error = what + kNotSupported;
+bool SavePng(const std::string& path, const PictureOptions&, std::string* error, size_t*,
+             PngLeftOut*) {
+  std::string why;
+  CanSaveAs(path, &why);
+  if (error) *error = why;
   return false;
 }
 
-}  // namespace
-
-bool SaveSvg(const std::string&, std::string* error, size_t*) {
-  return Refuse("saving .svg", error);
-}
-
-bool SavePng(const std::string&, std::string* error, size_t*) {
-  return Refuse("saving .png", error);
-}
-
-bool PicturesSupported() { return false; }
+bool DrawsPng() { return false; }

@@ -1,4 +1,5 @@
-// `save`: the format by the file's ending; .txt holds the lines of `dump`.
+// `save`: the format by the file's ending, from one table; .txt holds the
+// lines of `dump`.
 #include <string>
 
 #include "host/base/file.h"
@@ -6,12 +7,16 @@
 #include "host/base/transcript.h"
 #include "host/drawing/drawing.h"
 #include "host/files/files.h"
+#include "host/files/saved_file.h"
 
 namespace {
 
-const char kUnknownEnding[] = "unknown file type (use .txt, .dxf, .svg or .png): ";
+const char kUnknownEnding[] = "unknown file type (use .txt, .dxf, .svg or .png)";
+const char kNotSupported[] = " is not supported by this runner";
 
-bool SaveText(const std::string& path, std::string* error) {
+typedef bool (*Saver)(const std::string& path, const PictureOptions& pictures, std::string* error);
+
+bool SaveText(const std::string& path, const PictureOptions&, std::string* error) {
   FileFiller fill = [](OutputFile* file, std::string*) {
     ForEachDumpLine([file](const std::string& line) {
       file->Write(line);
@@ -19,42 +24,75 @@ bool SaveText(const std::string& path, std::string* error) {
     });
     return true;
   };
-  std::string reason;
-  if (WriteWholeFile(path, fill, &reason)) return true;
-  if (error) *error = CannotWrite(path, reason);
-  return false;
+  return SaveWholeFile(path, fill, error);
+}
+
+bool SaveDxfFile(const std::string& path, const PictureOptions&, std::string* error) {
+  return SaveDxf(path, error);
 }
 
 // Pictures leave out what can't be drawn, and say how much.
-bool SavePicture(bool (*save)(const std::string&, std::string*, size_t*),
-                 const std::string& path, std::string* error) {
+void SayLeftOut(const std::string& path, size_t skipped) {
+  if (skipped == 0) return;
+  Say(path + ": left out " + std::to_string(skipped) +
+      (skipped == 1 ? " entity" : " entities") + " that can't be drawn");
+}
+
+bool SaveSvgPicture(const std::string& path, const PictureOptions& pictures, std::string* error) {
   size_t skipped = 0;
-  if (!save(path, error, &skipped)) return false;
-  if (skipped > 0) {
-    Say(path + ": left out " + std::to_string(skipped) +
-        (skipped == 1 ? " entity" : " entities") + " that can't be drawn");
-  }
+  if (!SaveSvg(path, pictures, error, &skipped)) return false;
+  SayLeftOut(path, skipped);
   return true;
+}
+
+bool SavePngPicture(const std::string& path, const PictureOptions& pictures, std::string* error) {
+  size_t skipped = 0;
+  if (!SavePng(path, pictures, error, &skipped)) return false;
+  SayLeftOut(path, skipped);
+  return true;
+}
+
+struct SaveFormat {
+  const char* ending;
+  Saver save;
+  bool (*runnerHas)();  // what the format needs of the runner; null: nothing
+};
+
+const SaveFormat kSaveFormats[] = {
+    {".txt", SaveText, nullptr},
+    {".dxf", SaveDxfFile, nullptr},
+    {".svg", SaveSvgPicture, nullptr},
+    {".png", SavePngPicture, DrawsPng},
+};
+
+const SaveFormat* FormatOf(const std::string& path) {
+  for (const SaveFormat& format : kSaveFormats) {
+    if (EndsWithNoCase(path, format.ending)) return &format;
+  }
+  return nullptr;
+}
+
+// Why `save` refuses the path (the file's name after an unknown ending),
+// or nothing when it writes it.
+std::string Refusal(const std::string& path, const SaveFormat* format, bool named) {
+  if (!format) return named ? kUnknownEnding + (": " + path) : kUnknownEnding;
+  if (format->runnerHas && !format->runnerHas()) {
+    return "saving " + std::string(format->ending) + kNotSupported;
+  }
+  return std::string();
 }
 
 }  // namespace
 
 bool CanSaveAs(const std::string& path, std::string* why) {
-  bool picture = EndsWithNoCase(path, ".svg") || EndsWithNoCase(path, ".png");
-  if (picture && !PicturesSupported()) {
-    *why = "this runner saves .txt and .dxf, not .svg or .png";
-    return false;
-  }
-  if (picture || EndsWithNoCase(path, ".txt") || EndsWithNoCase(path, ".dxf")) return true;
-  *why = "unknown file type (use .txt, .dxf, .svg or .png)";
-  return false;
+  *why = Refusal(path, FormatOf(path), false);
+  return why->empty();
 }
 
-bool SaveDrawing(const std::string& path, std::string* error) {
-  if (EndsWithNoCase(path, ".txt")) return SaveText(path, error);
-  if (EndsWithNoCase(path, ".dxf")) return SaveDxf(path, error);
-  if (EndsWithNoCase(path, ".svg")) return SavePicture(SaveSvg, path, error);
-  if (EndsWithNoCase(path, ".png")) return SavePicture(SavePng, path, error);
-  if (error) *error = kUnknownEnding + path;
+bool SaveDrawing(const std::string& path, const PictureOptions& pictures, std::string* error) {
+  const SaveFormat* format = FormatOf(path);
+  std::string refusal = Refusal(path, format, true);
+  if (refusal.empty()) return format->save(path, pictures, error);
+  if (error) *error = refusal;
   return false;
 }

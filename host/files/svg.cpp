@@ -4,7 +4,9 @@
 // <polyline> or <polygon>, <text>. Colours come from the colour index as on
 // white paper, line style 6 is dashed, strokes keep their width whatever
 // the zoom, and the entities of a layer share a <g>. Around the drawing
-// stand its bearings (see picture.h).
+// stand its bearings (see picture.h). Arc ends and text turns are worked
+// out by portable sines and cosines, reduced exactly: every runner writes
+// the same bytes, those of the C library's sines on Linux.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -13,16 +15,19 @@
 #include <set>
 #include <string>
 
+#include "host/base/file.h"
 #include "host/base/numbers.h"
 #include "host/base/text.h"
+#include "host/base/trig.h"
 #include "host/drawing/drawing.h"
 #include "host/drawing/store.h"
 #include "host/drawing/visit.h"
 #include "host/files/colors.h"
+#include "host/files/files.h"
 #include "host/files/picture.h"
+#include "host/files/saved_file.h"
 
 namespace {
-
 
 std::string Hex(Rgb c) {
   char text[8];
@@ -175,8 +180,9 @@ struct ElementWriter {
     double sweep = std::max(-kFullTurn, std::min(kFullTurn, double(a.sweep)));
     Put put{out};
     auto at = [&](double degrees) {
-      double t = degrees * kRadiansPerDegree;
-      put << a.center.x + r * std::cos(t) << " " << a.center.y + r * std::sin(t);
+      double sine, cosine;
+      ExactlyReducedSinCos(degrees * kRadiansPerDegree, &sine, &cosine);
+      put << a.center.x + r * cosine << " " << a.center.y + r * sine;
     };
     put << "<path class=\"" << classes << "\" d=\"M";
     at(a.startAngle);
@@ -200,8 +206,8 @@ struct ElementWriter {
     std::string text = view.Text();
     if (text.empty() || !(t.textSetting3 > 0)) return true;
     if (std::memcmp(&rotation->angle, &t.textSetting2, sizeof(float)) != 0) {
-      double c = std::cos(t.textSetting2 * kRadiansPerDegree);
-      double s = std::sin(t.textSetting2 * kRadiansPerDegree);
+      double c, s;
+      ExactlyReducedSinCos(t.textSetting2 * kRadiansPerDegree, &s, &c);
       rotation->text = "matrix(";
       Put{&rotation->text} << c << " " << s << " " << s << " " << -c << " ";
       rotation->angle = t.textSetting2;
@@ -315,4 +321,14 @@ bool WriteSvg(const PictureFrame& frame, const std::function<bool(const std::str
   out += "</g>\n</svg>\n";
   if (skipped) *skipped = left;
   return flush(true);
+}
+
+bool SaveSvg(const std::string& path, const PictureOptions& options, std::string* error,
+             size_t* skipped) {
+  PictureFrame frame = FramePicture(path, options);
+  FileFiller fill = [&](OutputFile* file, std::string*) {
+    return WriteSvg(frame, [file](const std::string& text) { return file->Write(text); },
+                    skipped);
+  };
+  return SaveWholeFile(path, fill, error);
 }

@@ -354,7 +354,9 @@ int RunConverter(const CommandLine& line) {
     return EndFailedRun(failed->name + ": " + LastSessionError());
   }
   std::string why;
-  if (!line.out.empty() && !SaveDrawing(line.out, &why)) return EndFailedRun(why);
+  if (!line.out.empty() && !SaveDrawing(line.out, SessionFileOptions().pictures, &why)) {
+    return EndFailedRun(why);
+  }
   HostDetach();
   // The settings of an import that stopped short are not kept.
   bool keepRegistry = line.saveRegistry && !line.registry.empty() && !outcome.stopped;

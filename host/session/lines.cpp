@@ -1,6 +1,7 @@
 // The session language: one table of line kinds, and the lines that set up
 // the drawing, the registry and print them.
 #include "host/session/lines.h"
+#include "host/session/runner.h"
 
 #include <cmath>
 #include <cstring>
@@ -171,7 +172,8 @@ bool RunAddLine(const SessionLine& line) {
 bool RunOpenLine(const SessionLine& line) {
   if (Count(line) != 2) return false;
   std::string error;
-  if (!OpenDxf(line.words[1].text, &error)) SessionError(error);
+  double tolerance = SessionFileOptions().chordTolerance;
+  if (!OpenDxf(line.words[1].text, tolerance, &error)) SessionError(error);
   return true;
 }
 
@@ -204,7 +206,7 @@ bool RunDumpLine(const SessionLine& line) {
 bool RunSaveLine(const SessionLine& line) {
   if (Count(line) != 2) return false;
   std::string error;
-  if (!SaveDrawing(line.words[1].text, &error)) SessionError(error);
+  if (!SaveDrawing(line.words[1].text, SessionFileOptions().pictures, &error)) SessionError(error);
   return true;
 }
 

@@ -35,7 +35,7 @@ bool LoadRegistry(const CommandLine& line) {
 int RunAll(const std::vector<Session>& sessions, const CommandLine& line) {
   if (RunSessions(sessions) != nullptr) return kExitFailed;
   std::string error;
-  if (!line.out.empty() && !SaveDrawing(line.out, &error)) {
+  if (!line.out.empty() && !SaveDrawing(line.out, SessionFileOptions().pictures, &error)) {
     Failure(error);
     return kExitFailed;
   }
@@ -80,13 +80,12 @@ int main(int argc, char** argv) {
     case Parsed::kRun:
       break;
   }
-  SetChordTolerance(line.chordTolerance);
-  PictureOptions pictures;
+  SessionFileOptions().chordTolerance = line.chordTolerance;
+  PictureOptions& pictures = SessionFileOptions().pictures;
   pictures.plain = line.plain;
   pictures.width = line.pictureWidth;
   pictures.height = line.pictureHeight;
   // A converted program's pictures are captioned with its name.
   if (!line.import.empty()) pictures.title = BaseName(line.import);
-  SetPictureOptions(pictures);
   return line.import.empty() ? ReplaySessions(line) : RunConverter(line);
 }

@@ -197,3 +197,8 @@ void ResetHostState() {
   ResetCommandState();
   ClearSessionAnswers();
 }
+
+FileOptions& SessionFileOptions() {
+  static FileOptions options;
+  return options;
+}

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "host/files/files.h"
+
 // A session file larger than this is refused rather than read.
 constexpr size_t kMaxSessionBytes = size_t(256) << 20;
 // The text of a session file, or of standard input for "-". False with the
@@ -41,3 +43,11 @@ void HostDetach();
 // A new drawing, an empty registry, the default host key, no queued
 // answers, no key held, ortho off, no command or dialog open.
 void ResetHostState();
+
+// What the sessions' `open` and `save` lines and the runner's --out read
+// and write drawings with; main fills it from the command line.
+struct FileOptions {
+  double chordTolerance = 0;  // as OpenDxf takes it
+  PictureOptions pictures;
+};
+FileOptions& SessionFileOptions();

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = MemoryFilePath("dxf-drawing", std::string(reinterpret_cast<const char*>(data),
                                                                size));
   std::string error;
-  if (!OpenDxf(path, &error) && DrawingText() != before) {
+  if (!OpenDxf(path, 0, &error) && DrawingText() != before) {
     FailInput("refused (" + error + ") but the drawing changed");
   }
   CheckRecordsFrom(1);

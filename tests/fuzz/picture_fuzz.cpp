@@ -46,9 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = MemoryFilePath("picture", std::string());
   std::string error;
   if (svg) {
-    SaveSvg(path, &error);
+    SaveSvg(path, PictureOptions(), &error);
   } else {
-    SavePng(path, &error);
+    SavePng(path, PictureOptions(), &error);
   }
   EndFuzzInput();
   return 0;

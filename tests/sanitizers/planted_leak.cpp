@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   AddLine(0, 0, 10, 10);
   AddText(5, 5, "100");
   std::string error;
-  if (!SavePng(argv[1], &error)) {
+  if (!SavePng(argv[1], PictureOptions(), &error)) {
     fprintf(stderr, "planted_leak: %s\n", error.c_str());
     return 1;
   }

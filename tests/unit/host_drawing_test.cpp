@@ -314,9 +314,9 @@ TEST_F(HostDrawing, DxfSavedAndOpenedGivesTheSameRecords) {
   DrawEveryKind();
   std::string before = Captured(DumpDrawingHex);
   std::string path = TempPath("round.dxf"), error;
-  ASSERT_TRUE(SaveDrawing(path, &error)) << error;
+  ASSERT_TRUE(SaveDrawing(path, PictureOptions(), &error)) << error;
   ResetDrawing();
-  ASSERT_TRUE(OpenDxf(path, &error)) << error;
+  ASSERT_TRUE(OpenDxf(path, 0, &error)) << error;
   std::remove(path.c_str());
   EXPECT_EQ(Captured(DumpDrawingHex), before);
 }
@@ -324,7 +324,7 @@ TEST_F(HostDrawing, DxfSavedAndOpenedGivesTheSameRecords) {
 TEST_F(HostDrawing, TextFileHoldsTheDump) {
   DrawEveryKind();
   std::string path = TempPath("dump.txt"), error;
-  ASSERT_TRUE(SaveDrawing(path, &error)) << error;
+  ASSERT_TRUE(SaveDrawing(path, PictureOptions(), &error)) << error;
   EXPECT_EQ(ReadFile(path), Captured(DumpDrawing));
   std::remove(path.c_str());
 }
@@ -332,8 +332,8 @@ TEST_F(HostDrawing, TextFileHoldsTheDump) {
 TEST_F(HostDrawing, PicturesAreWritten) {
   DrawEveryKind();
   std::string png = TempPath("picture.png"), svg = TempPath("picture.svg"), error;
-  ASSERT_TRUE(SaveDrawing(png, &error)) << error;
-  ASSERT_TRUE(SaveDrawing(svg, &error)) << error;
+  ASSERT_TRUE(SaveDrawing(png, PictureOptions(), &error)) << error;
+  ASSERT_TRUE(SaveDrawing(svg, PictureOptions(), &error)) << error;
   EXPECT_EQ(ReadFile(png).substr(1, 3), "PNG");
   EXPECT_NE(ReadFile(svg).find("<svg"), std::string::npos);
   std::remove(png.c_str());
@@ -352,7 +352,7 @@ TEST_F(HostDrawing, SaveRefusesWhatItCannotWrite) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     std::string error;
-    EXPECT_FALSE(SaveDrawing(c.path, &error));
+    EXPECT_FALSE(SaveDrawing(c.path, PictureOptions(), &error));
     EXPECT_EQ(error.substr(0, std::strlen(c.message)), c.message);
   }
 }
@@ -470,14 +470,14 @@ void DrawDensely() {
 TEST_F(HostDrawing, PngIsTheSameInBandsAndWithoutWhatChangesNoPixel) {
   DrawDensely();
   std::string path = TempPath("dense.png");
-  auto draw = [&path](int bands, bool skipSettled) {
+  PngLeftOut settled;
+  auto draw = [&path, &settled](int bands, bool skipSettled) {
     PictureOptions options;
     options.width = 250;
     options.bands = bands;
     options.skipSettled = skipSettled;
-    SetPictureOptions(options);
     std::string error;
-    EXPECT_TRUE(SavePng(path, &error, nullptr)) << error;
+    EXPECT_TRUE(SavePng(path, options, &error, nullptr, &settled)) << error;
     return ReadFile(path);
   };
   std::string all = draw(1, false);
@@ -487,8 +487,16 @@ TEST_F(HostDrawing, PngIsTheSameInBandsAndWithoutWhatChangesNoPixel) {
   for (auto [bands, skip] : {std::pair{1, true}, {2, true}, {5, true}, {7, false}, {0, true}}) {
     SCOPED_TRACE(std::to_string(bands) + (skip ? " bands, skipping" : " bands"));
     EXPECT_TRUE(draw(bands, skip) == all);
+    // What changes no pixel of a band is left out of it: of bands whose
+    // rows cut through the dense middle, shapes and texts both, so that
+    // the comparison holds pictures with them left out against one without.
+    if (!skip) {
+      EXPECT_EQ(settled.shapes + settled.texts, 0u);
+    } else if (bands >= 2) {
+      EXPECT_GT(settled.shapes, 0u);
+      EXPECT_GT(settled.texts, 0u);
+    }
   }
-  SetPictureOptions(PictureOptions());
   std::remove(path.c_str());
 }
 
@@ -503,9 +511,8 @@ TEST_F(HostDrawing, PngArcOfNegativeSweepRunsClockwise) {
     AddArc(0, 0, 10, start, sweep);
     PictureOptions options;
     options.plain = true;
-    SetPictureOptions(options);
     std::string error;
-    EXPECT_TRUE(SavePng(path, &error, nullptr)) << error;
+    EXPECT_TRUE(SavePng(path, options, &error, nullptr)) << error;
     std::vector<uint32_t> pixels = PngPixels(path);
     return static_cast<double>(pixels.size() - std::count(pixels.begin(), pixels.end(), 0xffffffu));
   };
@@ -513,7 +520,6 @@ TEST_F(HostDrawing, PngArcOfNegativeSweepRunsClockwise) {
   EXPECT_GT(quarter, 100);
   EXPECT_NEAR(inked(30, -90), quarter, quarter * 0.05);
   EXPECT_NEAR(inked(0, -360), circle, circle * 0.05);
-  SetPictureOptions(PictureOptions());
   std::remove(path.c_str());
 }
 
@@ -553,17 +559,17 @@ TEST_F(HostDrawing, PicturesLeaveOutWhatCantBeDrawn) {
     c.add();
     std::string error;
     size_t skipped = 99;
-    EXPECT_TRUE(SavePng(png, &error, &skipped)) << error;
+    EXPECT_TRUE(SavePng(png, PictureOptions(), &error, &skipped)) << error;
     EXPECT_EQ(skipped, c.skipped);
     skipped = 99;
-    EXPECT_TRUE(SaveSvg(svg, &error, &skipped)) << error;
+    EXPECT_TRUE(SaveSvg(svg, PictureOptions(), &error, &skipped)) << error;
     EXPECT_EQ(skipped, c.skipped);
     EXPECT_NE(ReadFile(svg).find("<line"), std::string::npos) << "the good line is drawn";
   }
   std::string said;
   CaptureTranscript(&said);
   std::string error;
-  EXPECT_TRUE(SaveDrawing(png, &error)) << error;
+  EXPECT_TRUE(SaveDrawing(png, PictureOptions(), &error)) << error;
   CaptureTranscript(nullptr);
   EXPECT_EQ(said, png + ": left out 1 entity that can't be drawn\n");
   std::remove(png.c_str());
@@ -588,7 +594,7 @@ TEST_F(HostDrawing, OpenRefusesADamagedFileAndChangesNothing) {
     SCOPED_TRACE(c.name);
     std::string path = TempPath(std::string(c.name) + ".dxf"), error;
     if (std::string(c.name) != "missing") std::ofstream(path, std::ios::binary) << c.text;
-    EXPECT_FALSE(OpenDxf(path, &error));
+    EXPECT_FALSE(OpenDxf(path, 0, &error));
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
     EXPECT_EQ(Captured(DumpDrawingHex), before);
     std::remove(path.c_str());

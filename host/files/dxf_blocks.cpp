@@ -1,0 +1,270 @@
+#include "host/files/dxf_blocks.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/base/text.h"
+#include "host/files/dxf_curves.h"
+
+namespace {
+
+// Blocks nested deeper than this are taken as a reference to themselves.
+constexpr int kMaxNesting = 16;
+// Block references bring in at most this many entities in all.
+constexpr size_t kMaxExpanded = 1000000;
+
+class Expander {
+ public:
+  Expander(const DrawingReader& reader, double tolerance)
+      : reader_(reader), tolerance_(tolerance) {}
+
+  std::vector<Shape> shapes;
+  std::map<std::string, int> skipped;
+
+  void Expand(const Block& block, const Transform& t, const NamedAttributes& outer, int depth) {
+    for (const auto& entry : block.skipped) skipped[entry.first] += entry.second;
+    for (const Item& item : block.items) {
+      NamedAttributes named = Inherit(item.named, outer, depth);
+      if (item.kind == Item::kInsert) {
+        ExpandInsert(item, t, named, depth);
+      } else {
+        Place(item, t, named);
+      }
+    }
+  }
+
+ private:
+  // An entity of a block takes the reference's layer where it stands on
+  // layer 0, and its colour and linetype where it has them by block.
+  static NamedAttributes Inherit(const NamedAttributes& own, const NamedAttributes& outer,
+                                 int depth) {
+    if (depth == 0) return own;
+    NamedAttributes named = own;
+    if (named.layer == "0") named.layer = outer.layer;
+    if (named.color == kByBlock) named.color = outer.color;
+    if (UpperText(named.linetype) == "BYBLOCK") named.linetype = outer.linetype;
+    return named;
+  }
+
+  void ExpandInsert(const Item& insert, const Transform& t, const NamedAttributes& named,
+                    int depth) {
+    if (shapes.size() >= kMaxExpanded) {
+      ++skipped["INSERT (beyond " + std::to_string(kMaxExpanded) + " entities)"];
+      return;
+    }
+    auto found = reader_.blocks.find(insert.text);
+    if (found == reader_.blocks.end() || depth >= kMaxNesting) {
+      ++skipped[found == reader_.blocks.end() ? "INSERT (no such block)"
+                                              : "INSERT (nested too deep)"];
+      return;
+    }
+    const Block& block = found->second;
+    Transform unbased = Transform::Scale(insert.sx, insert.sy).After(
+        Transform::Move(-block.base.x, -block.base.y));
+    for (int row = 0; row < insert.rows && shapes.size() < kMaxExpanded; ++row) {
+      for (int col = 0; col < insert.cols && shapes.size() < kMaxExpanded; ++col) {
+        Transform placed =
+            Transform::Move(insert.at[0].x, insert.at[0].y)
+                .After(Transform::Turn(insert.angle))
+                .After(Transform::Move(col * insert.colSpacing, row * insert.rowSpacing))
+                .After(unbased);
+        Expand(block, t.After(placed), named, depth + 1);
+      }
+    }
+  }
+
+  Shape Start(uint8_t kind, const NamedAttributes& named) const {
+    Shape shape;
+    shape.kind = kind;
+    shape.named = named;
+    return shape;
+  }
+
+  static Point ToPoint(Vec v) { return Point{float(v.x), float(v.y)}; }
+
+  // A curve through these points of the item's coordinates, mapped.
+  void PutPoints(const std::vector<Vec>& points, bool closed, const Transform& t,
+                 const NamedAttributes& named) {
+    Shape shape = Start(kKindPolyline, named);
+    shape.closed = closed;
+    shape.sampled = true;
+    // A closed curve sampled all round ends where it began: that node is
+    // the first again.
+    size_t count = closed && points.size() > 2 ? points.size() - 1 : points.size();
+    for (size_t i = 0; i < count; ++i) shape.nodes.push_back(ToPoint(t.Apply(points[i])));
+    shapes.push_back(shape);
+  }
+
+  void Place(const Item& item, const Transform& t, const NamedAttributes& named) {
+    // Sampled in the item's own coordinates, so that the chords stay within
+    // the tolerance once the map has stretched them.
+    double scale = t.MaxScale();
+    double tolerance = scale > 0 ? tolerance_ / scale : tolerance_;
+    switch (item.kind) {
+      case Item::kPoint:
+      case Item::kLine: {
+        Shape shape = Start(item.kind == Item::kPoint ? kKindPoint : kKindLine, named);
+        for (const Vec& p : item.at) shape.nodes.push_back(ToPoint(t.Apply(p)));
+        shapes.push_back(shape);
+        return;
+      }
+      case Item::kCircle:
+      case Item::kArc:
+        PlaceArc(item, t, named, tolerance);
+        return;
+      case Item::kText: {
+        Shape shape = Start(kKindText, named);
+        shape.nodes.push_back(ToPoint(t.Apply(item.at[0])));
+        shape.height = item.height;
+        shape.angle = item.angle;
+        if (!t.Plain()) {  // through a block reference: its height and direction mapped
+          Transform turn = Transform::Turn(item.angle);
+          shape.height = Length(t.ApplyLinear(turn.ApplyLinear(Vec{0, item.height})));
+          shape.angle = DegreesOf(t.ApplyLinear(turn.ApplyLinear(Vec{1, 0})));
+        }
+        shape.text = item.text;
+        shape.justification = item.justification;
+        shapes.push_back(shape);
+        return;
+      }
+      case Item::kPolyline: {
+        bool bulges = false;
+        for (const Vertex& v : item.vertices) bulges = bulges || std::fabs(v.bulge) > 1e-9;
+        if (item.vertices.empty()) return;  // nothing to draw
+        std::vector<Vec> points =
+            bulges ? BulgePoints(item.vertices, item.closed, tolerance) : std::vector<Vec>();
+        if (!bulges) {
+          for (const Vertex& v : item.vertices) points.push_back(v.at);
+        }
+        Shape shape = Start(kKindPolyline, named);
+        shape.closed = item.closed;
+        shape.sampled = bulges;
+        for (const Vec& p : points) shape.nodes.push_back(ToPoint(t.Apply(p)));
+        shapes.push_back(shape);
+        return;
+      }
+      case Item::kEllipse: {
+        bool whole = item.sweep >= 2 * kPi - 1e-9;
+        PutPoints(EllipsePoints(item.at[0], item.at[1], item.radius, item.start, item.sweep,
+                                tolerance),
+                  whole, t, named);
+        return;
+      }
+      case Item::kSpline: {
+        std::vector<Vec> points = SplinePoints(item.spline, tolerance);
+        if (points.size() >= 2) PutPoints(points, item.spline.closed, t, named);
+        return;
+      }
+      case Item::kInsert:
+        return;
+    }
+  }
+
+  // Arcs and circles stay what they are where the map keeps circles round;
+  // else they are sampled.
+  void PlaceArc(const Item& item, const Transform& t, const NamedAttributes& named,
+                double tolerance) {
+    bool circle = item.kind == Item::kCircle;
+    double sweepDegrees = circle ? 360.0 : item.sweep;
+    if (!t.Similar()) {
+      double start = circle ? 0.0 : item.start * kRadiansPerDegree;
+      double sweep = sweepDegrees * kRadiansPerDegree;
+      PutPoints(ArcPoints(item.at[0], item.radius, start, sweep, tolerance), circle, t, named);
+      return;
+    }
+    Shape shape = Start(circle ? kKindCircle : kKindArc, named);
+    Vec center = t.Apply(item.at[0]);
+    shape.nodes.push_back(ToPoint(center));
+    shape.radius = item.radius * t.MaxScale();
+    bool plain = t.Plain();
+    if (plain) shape.radius = item.radius;
+    if (!circle) {
+      double turn = DegreesOf(t.ApplyLinear(Vec{1, 0}));
+      if (plain) {
+        shape.start = item.start;
+      } else if (t.Det() > 0) {
+        shape.start = std::fmod(item.start + turn + 720.0, 360.0);
+      } else {  // mirrored: the arc runs the other way from its mapped end
+        double end = item.start + item.sweep;
+        Vec e = t.ApplyLinear(Vec{PortableCos(end * kRadiansPerDegree),
+                                  PortableSin(end * kRadiansPerDegree)});
+        shape.start = std::fmod(DegreesOf(e) + 720.0, 360.0);
+      }
+      shape.sweep = item.sweep;
+    }
+    shapes.push_back(shape);
+  }
+
+  const DrawingReader& reader_;
+  double tolerance_;
+};
+
+// The extents of the file's entities, near enough to size the tolerance by:
+// points and ends as they are, curves by their centres and radii, blocks
+// through their references.
+struct Extents {
+  double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  void Add(Vec p) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+    x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+  }
+  double Span() const { return x0 > x1 ? 0 : std::max(x1 - x0, y1 - y0); }
+};
+
+void AddExtents(const DrawingReader& reader, const Block& block, const Transform& t, int depth,
+                Extents* box) {
+  for (const Item& item : block.items) {
+    switch (item.kind) {
+      case Item::kInsert: {
+        auto found = reader.blocks.find(item.text);
+        if (found == reader.blocks.end() || depth >= kMaxNesting) break;
+        Transform placed = Transform::Move(item.at[0].x, item.at[0].y)
+                               .After(Transform::Turn(item.angle))
+                               .After(Transform::Scale(item.sx, item.sy))
+                               .After(Transform::Move(-found->second.base.x,
+                                                      -found->second.base.y));
+        AddExtents(reader, found->second, t.After(placed), depth + 1, box);
+        break;
+      }
+      case Item::kArc:
+      case Item::kCircle: {
+        for (Vec d : {Vec{-1, -1}, Vec{1, 1}, Vec{-1, 1}, Vec{1, -1}}) {
+          box->Add(t.Apply(item.at[0] + item.radius * d));
+        }
+        break;
+      }
+      case Item::kEllipse: {
+        double r = Length(item.at[1]);
+        for (Vec d : {Vec{-1, -1}, Vec{1, 1}, Vec{-1, 1}, Vec{1, -1}}) {
+          box->Add(t.Apply(item.at[0] + r * d));
+        }
+        break;
+      }
+      case Item::kPolyline:
+        for (const Vertex& v : item.vertices) box->Add(t.Apply(v.at));
+        break;
+      case Item::kSpline:
+        for (const Vec& p : item.spline.control) box->Add(t.Apply(p));
+        for (const Vec& p : item.spline.fit) box->Add(t.Apply(p));
+        break;
+      default:
+        for (const Vec& p : item.at) box->Add(t.Apply(p));
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+ExpandedDrawing Expand(const DrawingReader& reader, double tolerance) {
+  Expander expander(reader, tolerance);
+  expander.Expand(reader.model, Transform(), NamedAttributes(), 0);
+  return ExpandedDrawing{std::move(expander.shapes), std::move(expander.skipped)};
+}
+
+double SpanOfModel(const DrawingReader& reader) {
+  Extents box;
+  AddExtents(reader, reader.model, Transform(), 0, &box);
+  return box.Span();
+}

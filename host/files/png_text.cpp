@@ -1,0 +1,180 @@
+#include "host/files/png_text.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Texts shown together at most, in one call.
+constexpr unsigned kTextsAShow = 1024;
+
+// Where a text's glyphs start from its position, as its justification puts
+// them: a text left of its point ends there, and both middle codes put the
+// middle of its ink at the point's height.
+void JustifiedOffset(uint16_t justification, double advance, double inkTop, double inkHeight,
+                     double* dx, double* dy) {
+  *dx = justification == kJustifyLeftOfPoint ? -advance : 0;
+  bool middle = justification == kJustifyRightOfPoint || justification == kJustifyLeftOfPoint;
+  *dy = middle ? -(inkTop + inkHeight / 2) : 0;
+}
+
+void DrawText(cairo_t* cr, const PictureView& view, const TextView& shown) {
+  const TextEntity& t = shown.entity;
+  double size = t.textSetting3 * view.scale;
+  std::string text = shown.Text();
+  if (!(size >= kSmallestText) || text.empty() || !std::isfinite(size)) return;
+  cairo_save(cr);
+  cairo_set_font_size(cr, size);
+  cairo_translate(cr, view.X(t.position.x), view.Y(t.position.y));
+  cairo_rotate(cr, -Radians(t.textSetting2));
+  cairo_text_extents_t extents;
+  cairo_text_extents(cr, text.c_str(), &extents);
+  double dx, dy;
+  JustifiedOffset(t.justification, extents.x_advance, extents.y_bearing, extents.height, &dx, &dy);
+  cairo_move_to(cr, dx, dy);
+  cairo_show_text(cr, text.c_str());
+  cairo_restore(cr);
+}
+
+}  // namespace
+
+TextBatch::TextBatch(cairo_t* cr, const PictureView& view, BandPixels& pixels)
+    : cr_(cr), view_(view), pixels_(pixels) {
+  asciiSize_.fill(-1);  // no size a text is drawn at
+}
+
+void TextBatch::Take(const TextView& shown, bool reaches) {
+  const TextEntity& t = shown.entity;
+  double size = t.textSetting3 * view_.scale;
+  if (!(size >= kSmallestText) || !std::isfinite(size)) return;
+  if (t.textSetting2 != 0) {
+    Show();
+    if (reaches) {
+      DrawText(cr_, view_, shown);
+      pixels_.Drawn(-INFINITY, -INFINITY, INFINITY, INFINITY);
+    }
+    return;
+  }
+  if (size != size_) {
+    Show();
+    cairo_set_font_size(cr_, size);
+    size_ = size;
+  }
+  if (taken_++ % kTextsAShow == 0) Show();
+  if (!reaches) return;
+  std::string text = shown.Text();
+  if (InkedAround(t, text)) {
+    ++leftOut_;
+  } else {
+    Lay(t, text);
+  }
+}
+
+void TextBatch::Show() {
+  if (glyphs_.empty()) return;
+  cairo_show_glyphs(cr_, glyphs_.data(), static_cast<int>(glyphs_.size()));
+  pixels_.Drawn(inked_.left, inked_.top, inked_.right, inked_.bottom);
+  glyphs_.clear();
+  inked_ = PixelBox();
+}
+
+void TextBatch::Lay(const TextEntity& t, const std::string& text) {
+  if (text.empty()) return;
+  size_t at = glyphs_.size();
+  glyphs_.resize(at + text.size() + 1);
+  cairo_glyph_t* glyphs = glyphs_.data() + at;
+  int count = static_cast<int>(text.size() + 1);
+  cairo_scaled_font_t* font = cairo_get_scaled_font(cr_);
+  cairo_status_t status = cairo_scaled_font_text_to_glyphs(
+      font, 0, 0, text.c_str(), static_cast<int>(text.size()), &glyphs, &count, nullptr,
+      nullptr, nullptr);
+  if (status != CAIRO_STATUS_SUCCESS) {
+    glyphs_.resize(at);
+    return;
+  }
+  if (glyphs != glyphs_.data() + at) {  // cairo wanted more room than a glyph a byte
+    std::vector<cairo_glyph_t> more(glyphs, glyphs + count);
+    cairo_glyph_free(glyphs);
+    glyphs_.resize(at);
+    glyphs_.insert(glyphs_.end(), more.begin(), more.end());
+    glyphs = glyphs_.data() + at;
+  } else {
+    glyphs_.resize(at + static_cast<size_t>(count));
+  }
+  cairo_text_extents_t extents;
+  cairo_scaled_font_glyph_extents(font, glyphs, count, &extents);
+  double dx, dy;
+  JustifiedOffset(t.justification, extents.x_advance, extents.y_bearing, extents.height, &dx, &dy);
+  double x = view_.X(t.position.x) + dx, y = view_.Y(t.position.y) + dy;
+  if (Inked(x + extents.x_bearing, y + extents.y_bearing, extents.width, extents.height)) {
+    glyphs_.resize(at);
+    ++leftOut_;
+    return;
+  }
+  for (int i = 0; i < count; ++i) glyphs[i].x += x, glyphs[i].y += y;
+  inked_.Take(x + extents.x_bearing - kGlyphMargin, y + extents.y_bearing - kGlyphMargin);
+  inked_.Take(x + extents.x_bearing + extents.width + kGlyphMargin,
+              y + extents.y_bearing + extents.height + kGlyphMargin);
+}
+
+// Whether the box of the glyphs' ink, `margin` pixels around it for
+// their antialiasing and hinting, holds the texts' colour already.
+bool TextBatch::Inked(double left, double top, double width, double height, double margin) {
+  if (!pixels_.Settling()) return false;
+  double right = left + width + margin;
+  int first = std::max(pixels_.Top(), PixelAt(top - margin));
+  int last = std::min(pixels_.Bottom() - 1, PixelAt(top + height + margin));
+  for (int y = first; y <= last; ++y) {
+    if (!pixels_.RowHolds(y, left - margin, right)) return false;
+  }
+  return true;
+}
+
+// Inked for a text of printable ASCII, its box put together from each
+// glyph's box and advance at this size, without laying the text out: the
+// glyphs laid out stand where these put them, to within a rounding, which
+// the wider margin takes. False for any other text, to be laid out.
+bool TextBatch::InkedAround(const TextEntity& t, const std::string& text) {
+  if (!pixels_.Settling()) return false;
+  double pen = 0, left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+  for (unsigned char c : text) {
+    const GlyphBox* box = Glyph(c);
+    if (!box) return false;
+    if (box->right > box->left) {
+      left = std::min(left, pen + box->left), right = std::max(right, pen + box->right);
+      top = std::min(top, box->top), bottom = std::max(bottom, box->bottom);
+    }
+    pen += box->advance;
+  }
+  if (!(right >= left)) return false;  // nothing inked: laid out as it is
+  double dx, dy;
+  JustifiedOffset(t.justification, pen, top, bottom - top, &dx, &dy);
+  double x = view_.X(t.position.x) + dx, y = view_.Y(t.position.y) + dy;
+  return Inked(x + left, y + top, right - left, bottom - top, kGlyphMargin + 1);
+}
+
+// A printable ASCII glyph's box at the size set; null for any other byte or
+// a glyph cairo can't give.
+const TextBatch::GlyphBox* TextBatch::Glyph(unsigned char c) {
+  if (c < ' ' || c > '~') return nullptr;
+  GlyphBox& box = ascii_[c - ' '];
+  if (asciiSize_[c - ' '] == size_) return &box;
+  cairo_scaled_font_t* font = cairo_get_scaled_font(cr_);
+  cairo_glyph_t glyph, *glyphs = &glyph;
+  int count = 1;
+  const char byte = static_cast<char>(c);
+  if (cairo_scaled_font_text_to_glyphs(font, 0, 0, &byte, 1, &glyphs, &count, nullptr,
+                                       nullptr, nullptr) != CAIRO_STATUS_SUCCESS) {
+    return nullptr;
+  }
+  if (glyphs != &glyph || count != 1) {
+    cairo_glyph_free(glyphs);
+    return nullptr;
+  }
+  cairo_text_extents_t e;
+  cairo_scaled_font_glyph_extents(font, &glyph, 1, &e);
+  box = GlyphBox{e.x_bearing, e.y_bearing, e.x_bearing + e.width, e.y_bearing + e.height,
+                 e.x_advance};
+  asciiSize_[c - ' '] = size_;
+  return &box;
+}

@@ -1,0 +1,63 @@
+// The PNG's texts, laid out by cairo's scaled font.
+//
+// The texts of one colour, unrotated, of one size and at most kTextsAShow
+// of them, are shown together: their glyphs laid out by the scaled font as
+// cairo_show_text lays them out, put where each text stands. cairo adds up
+// the glyphs of one call before it draws them, so where glyphs overlap the
+// pixels depend on which texts share a call: every band takes each text of
+// the colour, in the order of the records, and cuts the calls alike, laying
+// out only those that reach it. A text whose glyphs would fall only on
+// pixels that hold its colour already is left out (see Settled). A turned
+// text is drawn on its own.
+#pragma once
+
+#include <cairo/cairo.h>
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "host/drawing/visit.h"
+#include "host/files/png_band.h"
+#include "host/files/png_view.h"
+
+class TextBatch {
+ public:
+  TextBatch(cairo_t* cr, const PictureView& view, BandPixels& pixels);
+
+  // The next text of the colour that can be drawn, and whether its glyphs
+  // may reach the band.
+  void Take(const TextView& shown, bool reaches);
+  // Shows the glyphs laid out.
+  void Show();
+  // The texts left out as they would change no pixel of the band.
+  size_t LeftOut() const { return leftOut_; }
+
+ private:
+  // A printable ASCII glyph's ink box about its origin and its advance, at
+  // the size set.
+  struct GlyphBox {
+    double left, top, right, bottom, advance;
+  };
+  static constexpr double kGlyphMargin = 2;  // pixels
+  static constexpr int kAscii = '~' - ' ' + 1;
+
+  void Lay(const TextEntity& t, const std::string& text);
+  bool Inked(double left, double top, double width, double height,
+             double margin = kGlyphMargin);
+  bool InkedAround(const TextEntity& t, const std::string& text);
+  const GlyphBox* Glyph(unsigned char c);
+
+  std::array<GlyphBox, kAscii> ascii_{};
+  std::array<double, kAscii> asciiSize_;  // the size each box is for
+
+  cairo_t* cr_;
+  const PictureView& view_;
+  BandPixels& pixels_;
+  double size_ = -1;
+  unsigned taken_ = 0;
+  std::vector<cairo_glyph_t> glyphs_;
+  PixelBox inked_;  // of the glyphs laid out, with their margin
+  size_t leftOut_ = 0;
+};
