@@ -101,8 +101,8 @@ for row in "${rows[@]}"; do
   read -r -a argv <<<"$args"
   (
     cd "$dir" || exit 99
-    # Past the limit a write fails with EFBIG instead of ending the process.
-    [ -n "$limit" ] && { trap '' XFSZ; ulimit -f "$limit"; }
+    # Past the limit a write fails with EFBIG: xphost ignores SIGXFSZ itself.
+    [ -n "$limit" ] && ulimit -f "$limit"
     exec "$xphost" "${argv[@]}"
   ) >"$work/stdout" 2>"$work/stderr"
   status=$?
