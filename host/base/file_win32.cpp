@@ -111,8 +111,9 @@ bool WriteWholeFile(const std::string& path, const FileFiller& fill, std::string
   return WriteBeside(path, fill, reason);
 }
 
-// No signal here ends a save part way that the process could meet: a write
-// past the disk's room or to a closed pipe fails as it is.
+// Windows sends none of these signals: a write to a pipe without a reader
+// fails as it is, and there is no file size limit. A process ended outright
+// leaves its temporary file to the user.
 void TakeSignalsForSaves() {}
 
 // Names are the same file whatever their letters' case.
