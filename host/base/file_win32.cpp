@@ -111,9 +111,9 @@ bool WriteWholeFile(const std::string& path, const FileFiller& fill, std::string
   return WriteBeside(path, fill, reason);
 }
 
-// Windows sends none of these signals: a write to a pipe without a reader
-// fails as it is, and there is no file size limit. A process ended outright
-// leaves its temporary file to the user.
+// Nothing to take here: a write to a pipe without a reader fails as it is,
+// and there is no file size limit. A process ended by Ctrl-C or from
+// outside leaves its temporary file to the user.
 void TakeSignalsForSaves() {}
 
 // Names are the same file whatever their letters' case.
