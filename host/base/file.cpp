@@ -13,6 +13,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/base/file_system.h"
@@ -27,6 +28,17 @@ constexpr size_t kReadChunk = 1 << 16;
 // The temporary file is named after the target, cut so that the name stays
 // within a folder entry's 255 bytes.
 constexpr size_t kMaxTempStem = 200;
+// What marks a temporary file as the host's own, before the random part
+// that mkstemp fills in: a save removes only what bears it.
+const char kTempTag[] = ".xphost-";
+constexpr size_t kTempRandomChars = 6;
+
+std::function<void(const std::string&)> notices;
+
+// ".NAME.xphost-", NAME being the target's name in its folder.
+std::string TemporaryPrefix(const std::string& folder, const std::string& target) {
+  return "." + target.substr(folder.size()).substr(0, kMaxTempStem) + kTempTag;
+}
 
 std::string SizeText(size_t bytes) {
   if (bytes % (1 << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
@@ -100,8 +112,30 @@ bool Fill(int fd, const FileFiller& fill, std::string* reason) {
 }
 
 std::string TemporaryPattern(const std::string& folder, const std::string& target) {
-  std::string name = target.substr(folder.size()).substr(0, kMaxTempStem);
-  return folder + "." + name + ".XXXXXX";
+  return folder + TemporaryPrefix(folder, target) + std::string(kTempRandomChars, 'X');
+}
+
+bool IsTemporaryOf(const std::string& entry, const std::string& folder, const std::string& target) {
+  std::string prefix = TemporaryPrefix(folder, target);
+  if (entry.size() != prefix.size() + kTempRandomChars) return false;
+  if (entry.compare(0, prefix.size(), prefix) != 0) return false;
+  auto random = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  };
+  return std::all_of(entry.begin() + prefix.size(), entry.end(), random);
+}
+
+std::string LockFileName(const std::string& folder, const std::string& target) {
+  return folder + "." + target.substr(folder.size()).substr(0, kMaxTempStem) + ".lock";
+}
+
+void Notice(const std::string& text) {
+  if (notices) notices(text);
+}
+
+std::string StaleRemovedText(size_t count, const std::string& path) {
+  return "removed " + std::to_string(count) +
+         (count == 1 ? " stale temporary file of " : " stale temporary files of ") + path;
 }
 
 }  // namespace file_system
@@ -302,6 +336,8 @@ bool OutputFile::Flush() {
   used_ = 0;
   return error_ == 0;
 }
+
+void SetFileNotices(std::function<void(const std::string&)> notice) { notices = std::move(notice); }
 
 std::string CannotWrite(const std::string& path, const std::string& reason) {
   return "cannot write " + path + ": " + reason;

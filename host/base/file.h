@@ -7,6 +7,7 @@
 
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -93,3 +94,64 @@ using FileFiller = std::function<bool(OutputFile* file, std::string* reason)>;
 bool WriteWholeFile(const std::string& path, const FileFiller& fill, std::string* reason);
 // "cannot write PATH: REASON", as a failed save says it.
 std::string CannotWrite(const std::string& path, const std::string& reason);
+
+// Where a save tells what it did besides the file (the stale temporary
+// files it removed), one line each; nowhere until set.
+void SetFileNotices(std::function<void(const std::string&)> notice);
+
+// Readies the process, once at its start, for the signals a save can meet:
+// an interrupt, a termination or a hang-up removes the temporary files and
+// lock files it holds and then ends it as the signal would; a write past
+// the file size limit fails with EFBIG, and one to a pipe without a reader
+// with EPIPE, each the write's error. A signal that was ignored when the
+// process started stays ignored.
+void TakeSignalsForSaves();
+
+// ---- Which file a name leads to -----------------------------------------------
+
+// A file as the system knows it, whatever name leads to it: its device and
+// inode on Linux, its volume's serial number and its index on the volume on
+// Windows. A file not there yet is known by its folder's identity and its
+// name in it.
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  std::string name;  // empty for a file that is there
+
+  bool operator==(const FileIdentity& other) const {
+    return volume == other.volume && index == other.index && name == other.name;
+  }
+};
+
+// The identity of the file that `path` leads to, through symbolic links.
+// False when neither the file nor its folder can be reached (opening it
+// then says why).
+bool IdentifyFile(const std::string& path, FileIdentity* identity);
+
+// ---- A file that runs read and write back ---------------------------------------
+
+// Held by a run from reading a file to writing it back, so that another run
+// that does the same waits and reads what the first one wrote. It is a lock
+// file beside the file, ".NAME.lock", removed as the lock is released; as
+// the lock is the lock file's and not the file's, it holds across the
+// rename that replaces the file.
+class FileLock {
+ public:
+  FileLock(intptr_t handle, std::string path);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  intptr_t handle_;   // the lock file, open
+  std::string path_;  // its name
+  int removal_;       // its place among what a signal removes, or -1
+};
+
+// Takes the lock of `path`, into *lock. Where another run holds it, calls
+// `waiting` once and waits up to `seconds` for it; false with the reason
+// when it is still held then. No lock is taken (true, *lock null) for a
+// device or a folder, which no save renames over, nor where no file can be
+// made beside it: a write there fails by itself.
+bool LockFileForUpdate(const std::string& path, int seconds, const std::function<void()>& waiting,
+                       std::unique_ptr<FileLock>* lock, std::string* reason);

@@ -33,7 +33,17 @@ bool Fail(int code, std::string* reason);
 // own failure is the reason before the filler's. `fd` stays open.
 bool Fill(int fd, const FileFiller& fill, std::string* reason);
 // The name pattern for mkstemp of the temporary file written beside
-// `target` in `folder` (the folder part of `target`, with its separator).
+// `target` in `folder` (the folder part of `target`, with its separator):
+// ".NAME.xphost-XXXXXX", the folder before it.
 std::string TemporaryPattern(const std::string& folder, const std::string& target);
+// Whether `entry`, a name in the folder of `target`, is one of the
+// temporary files that TemporaryPattern gives for it.
+bool IsTemporaryOf(const std::string& entry, const std::string& folder, const std::string& target);
+// The lock file of `target`: ".NAME.lock" in `folder`.
+std::string LockFileName(const std::string& folder, const std::string& target);
+// Says `text` where SetFileNotices sends it.
+void Notice(const std::string& text);
+// "removed 2 stale temporary files of out.dxf"
+std::string StaleRemovedText(size_t count, const std::string& path);
 
 }  // namespace file_system

@@ -7,7 +7,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <vector>
 
@@ -107,4 +109,74 @@ bool WriteWholeFile(const std::string& path, const FileFiller& fill, std::string
     return Fail(errno, reason);
   }
   return WriteBeside(path, fill, reason);
+}
+
+// Nothing to take here: a write to a pipe without a reader fails as it is,
+// and there is no file size limit. A process ended by Ctrl-C or from
+// outside leaves its temporary file to the user.
+void TakeSignalsForSaves() {}
+
+// Names are the same file whatever their letters' case.
+bool IdentifyFile(const std::string& path, FileIdentity* identity) {
+  std::string at = path;
+  identity->name.clear();
+  HANDLE file = CreateFileA(at.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND) return false;
+    std::string folder = FolderOf(path);
+    for (char c : path.substr(folder.size())) {
+      identity->name.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    }
+    at = folder.empty() ? "." : folder;
+    file = CreateFileA(at.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  bool known = GetFileInformationByHandle(file, &info) != 0;
+  CloseHandle(file);
+  if (!known) return false;
+  identity->volume = info.dwVolumeSerialNumber;
+  identity->index = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
+FileLock::FileLock(intptr_t handle, std::string path)
+    : handle_(handle), path_(std::move(path)), removal_(-1) {}
+
+// The lock file is deleted as the last run that has it open closes it.
+FileLock::~FileLock() { CloseHandle(reinterpret_cast<HANDLE>(handle_)); }
+
+bool LockFileForUpdate(const std::string& path, int seconds, const std::function<void()>& waiting,
+                       std::unique_ptr<FileLock>* lock, std::string* reason) {
+  lock->reset();
+  struct _stat st;
+  if (_stat(path.c_str(), &st) == 0 && !(st.st_mode & _S_IFREG)) return true;
+  std::string name = file_system::LockFileName(FolderOf(path), path);
+  HANDLE file = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return true;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  bool told = false;
+  for (;;) {
+    OVERLAPPED at = {};
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) break;
+    if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING) {
+      CloseHandle(file);
+      return true;
+    }
+    if (!told) waiting();
+    told = true;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      CloseHandle(file);
+      *reason = "another run still holds it after " + std::to_string(seconds) + " s";
+      return false;
+    }
+    Sleep(20);
+  }
+  lock->reset(new FileLock(reinterpret_cast<intptr_t>(file), name));
+  return true;
 }

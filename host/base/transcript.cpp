@@ -2,6 +2,7 @@
 // flush a line.
 #include "host/base/transcript.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -14,17 +15,23 @@ struct Transcript {
   std::string* capture = nullptr;
   bool muted = false;
   bool hidden = false;
+  bool unread = false;  // standard output is a pipe whose reader has gone
 };
 
 Transcript transcript;
 
+// Once no one reads the transcript (as after `| head`), the rest of it is
+// dropped and the run goes on: its work is not the transcript's.
 void WriteBuffer() {
   std::string& buffer = transcript.buffer;
-  if (!buffer.empty()) {
-    fwrite(buffer.data(), 1, buffer.size(), stdout);
+  if (transcript.unread) {
     buffer.clear();
+    return;
   }
-  fflush(stdout);
+  errno = 0;
+  bool written = fwrite(buffer.data(), 1, buffer.size(), stdout) == buffer.size();
+  buffer.clear();
+  if ((fflush(stdout) != 0 || !written) && errno == EPIPE) transcript.unread = true;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/base/file.h"
 #include "host/base/text.h"
 #include "host/base/transcript.h"
 #include "host/files/files.h"
@@ -13,6 +14,7 @@
 #include "host/registry/registry.h"
 #include "host/session/convert.h"
 #include "host/session/options.h"
+#include "host/session/run_files.h"
 #include "host/session/runner.h"
 
 namespace {
@@ -80,6 +82,8 @@ int main(int argc, char** argv) {
     case Parsed::kRun:
       break;
   }
+  TakeSignalsForSaves();
+  if (int refused = ClaimRunFiles(line)) return refused;
   SessionFileOptions().chordTolerance = line.chordTolerance;
   PictureOptions& pictures = SessionFileOptions().pictures;
   pictures.plain = line.plain;

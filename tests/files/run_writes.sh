@@ -2,7 +2,7 @@
 # What a save or the registry file does with the user's files, row by row:
 # each row runs `xphost ARGS` in a fresh folder holding the user's files
 # (older drawings, a registry file, links to /dev/full and /dev/zero, a
-# folder), optionally with a file size limit, then checks the exit status,
+# folder, a program and links to it), optionally with a file size limit, then checks the exit status,
 # what was said and what became of the files. After every row the folder
 # holds the names it held before: no temporary file is left behind.
 #
@@ -43,6 +43,17 @@ rows=(
   "registry changed, written|0||--registry user.reg change.session|new:user.reg"
   "saved through a link|0||--out link.dxf lines.session|link:link.dxf:keep.dxf|new:keep.dxf"
   "permission bits kept|0||--out mode.txt lines.session|new:mode.txt|mode:mode.txt:640"
+  "program as --out|2||--import prog.txt --out prog.txt|err:xphost: --out prog.txt would write over --import prog.txt, the same file|kept:prog.txt"
+  "--out a link to the program|2||--import prog.txt --out prog_link.txt|err:xphost: --out prog_link.txt would write over --import prog.txt, the same file|kept:prog.txt|link:prog_link.txt:prog.txt"
+  "--out a hard link to the program|2||--import prog.txt --out prog_hard.txt|err:xphost: --out prog_hard.txt would write over --import prog.txt, the same file|kept:prog.txt|kept:prog_hard.txt"
+  "--registry as --out|2||--registry keep.txt --out keep.txt lines.session|err:xphost: --out keep.txt would write over --registry keep.txt, the same file|kept:keep.txt"
+  "converter's --registry as --out|2||--import program.nc --registry keep.txt --out keep.txt|err:xphost: --out keep.txt would write over --registry keep.txt, the same file|kept:keep.txt"
+  "--registry as --out, neither there yet|2||--registry new.txt --out new.txt lines.session|err:xphost: --out new.txt would write over --registry new.txt, the same file"
+  "--out a session|2||--out draw.txt draw.txt|err:xphost: --out draw.txt would write over the session draw.txt, the same file|kept:draw.txt"
+  "--registry a session|2||--registry draw.txt draw.txt|err:xphost: --registry draw.txt would write over the session draw.txt, the same file|kept:draw.txt"
+  "--rules as --out|2||--import program.nc --rules keep.txt --out keep.txt|err:xphost: --out keep.txt would write over --rules keep.txt, the same file|kept:keep.txt"
+  "--save-registry over the program|2||--import prog.txt --registry prog_link.txt --save-registry|err:xphost: --registry prog_link.txt would write over --import prog.txt, the same file|kept:prog.txt"
+  "a session given twice|0||--out keep.txt lines.session lines.session|new:keep.txt"
 )
 
 fail=0
@@ -70,6 +81,11 @@ printf 'add line 0 0 1 1\nsave full.dxf\n' >"$before/save_full.session"
 printf 'event 12\ncommand EXPLOPT\nchoose 1030\nset 1033 25\nclick 1\n' >"$before/change.session"
 printf '# nothing\n' >"$before/empty.session"
 printf 'G0 X0 Y0\nG1 X10 Y10\n' >"$before/program.nc"
+# A program by a drawing's name, a link and a hard link to it, a session so.
+cp "$before/program.nc" "$before/prog.txt"
+ln -s prog.txt "$before/prog_link.txt"
+ln "$before/prog.txt" "$before/prog_hard.txt"
+cp "$before/lines.session" "$before/draw.txt"
 for ext in txt dxf svg png; do
   printf 'an older drawing\n' >"$before/keep.$ext"
   ln -s /dev/full "$before/full.$ext"
@@ -101,8 +117,8 @@ for row in "${rows[@]}"; do
   read -r -a argv <<<"$args"
   (
     cd "$dir" || exit 99
-    # Past the limit a write fails with EFBIG instead of ending the process.
-    [ -n "$limit" ] && { trap '' XFSZ; ulimit -f "$limit"; }
+    # Past the limit a write fails with EFBIG: xphost ignores SIGXFSZ itself.
+    [ -n "$limit" ] && ulimit -f "$limit"
     exec "$xphost" "${argv[@]}"
   ) >"$work/stdout" 2>"$work/stderr"
   status=$?

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -238,6 +239,57 @@ TEST_F(HostFile, AReadSaysWhyItFailed) {
     EXPECT_EQ(reason, c.reason);
     EXPECT_EQ(bytes.size(), c.size);
   }
+}
+
+// Names of one file are one identity however they reach it; a file not
+// there yet is its folder's and its name's.
+TEST_F(HostFile, AFileIsKnownByIdentityNotByName) {
+  Put("program.nc", "G0 X1\n");
+  Put("other.nc", "G0 X1\n");
+  ASSERT_EQ(symlink("program.nc", Path("soft.nc").c_str()), 0);
+  ASSERT_EQ(link(Path("program.nc").c_str(), Path("hard.nc").c_str()), 0);
+  ASSERT_EQ(symlink("later.nc", Path("to_later.nc").c_str()), 0);
+  auto identity = [this](const std::string& name) {
+    FileIdentity id;
+    EXPECT_TRUE(IdentifyFile(Path(name), &id)) << name;
+    return id;
+  };
+  EXPECT_EQ(identity("soft.nc"), identity("program.nc"));
+  EXPECT_EQ(identity("hard.nc"), identity("program.nc"));
+  EXPECT_EQ(identity("to_later.nc"), identity("later.nc"));
+  EXPECT_EQ(identity("later.nc"), identity("./later.nc"));
+  EXPECT_FALSE(identity("other.nc") == identity("program.nc"));
+  EXPECT_FALSE(identity("later.nc") == identity("sooner.nc"));
+  FileIdentity none;
+  EXPECT_FALSE(IdentifyFile(Path("other.nc/x.nc"), &none));
+}
+
+// A second holder waits, here not at all, and is told; the lock file goes
+// with the last holder. A device needs no lock.
+TEST_F(HostFile, ALockIsHeldByOneAtATime) {
+  Put("user.reg", "registry\n");
+  std::unique_ptr<FileLock> first, second;
+  std::string reason;
+  int waited = 0;
+  auto waiting = [&waited] { ++waited; };
+  ASSERT_TRUE(LockFileForUpdate(Path("user.reg"), 0, waiting, &first, &reason));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(Listing(), (Names{".user.reg.lock", "user.reg"}));
+  EXPECT_FALSE(LockFileForUpdate(Path("user.reg"), 0, waiting, &second, &reason));
+  EXPECT_EQ(reason, "another run still holds it after 0 s");
+  EXPECT_EQ(waited, 1);
+  std::thread release([&first] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    first.reset();
+  });
+  EXPECT_TRUE(LockFileForUpdate(Path("user.reg"), 10, waiting, &second, &reason));
+  release.join();
+  EXPECT_NE(second, nullptr);
+  EXPECT_EQ(waited, 2);
+  second.reset();
+  EXPECT_EQ(Listing(), (Names{"user.reg"}));
+  EXPECT_TRUE(LockFileForUpdate("/dev/null", 0, waiting, &second, &reason));
+  EXPECT_EQ(second, nullptr);
 }
 
 }  // namespace
