@@ -17,11 +17,11 @@ enum class ReadResult { kRead, kMissing, kFailed };
 // The whole file at `path` into *bytes, if it holds at most `limit` bytes.
 // kMissing only when no file of that name exists; anything else that keeps
 // the file from being read (a folder, a path through a file, more than
-// `limit` bytes, as from an endless device) is kFailed, with the reason in
-// *reason ("Is a directory").
+// `limit` bytes, a device that is no terminal) is kFailed, with the reason
+// in *reason ("Is a directory", "it is a device").
 ReadResult ReadWholeFile(const std::string& path, size_t limit, std::string* bytes,
                          std::string* reason);
-// The same for standard input, up to its end.
+// The same for standard input, up to its end (a device refused alike).
 bool ReadStandardInput(size_t limit, std::string* bytes, std::string* reason);
 
 // A file being written: buffered, every write checked. After the first

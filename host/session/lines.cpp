@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "host/base/device.h"
 #include "host/base/error.h"
 #include "host/base/text.h"
 #include "host/base/transcript.h"
@@ -170,8 +171,10 @@ bool RunAddLine(const SessionLine& line) {
 
 bool RunOpenLine(const SessionLine& line) {
   if (Count(line) != 2) return false;
+  const std::string& path = line.words[1].text;
+  if (IsRefusedDevice(path)) SessionError("cannot read " + path + ": " + kDeviceReason);
   std::string error;
-  if (!OpenDxf(line.words[1].text, &error)) SessionError(error);
+  if (!OpenDxf(path, &error)) SessionError(error);
   return true;
 }
 
