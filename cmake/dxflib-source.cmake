@@ -1,5 +1,6 @@
-# dxflib compiled from its source, for the Windows runner (the Linux host
-# links the system's library): the target dxflib_source. XP_DXFLIB_SOURCE
+# dxflib compiled from its source, for the Windows runner and the Linux
+# host, with the flags of the rest (64-bit file offsets on Linux): the
+# target dxflib_source. XP_DXFLIB_SOURCE
 # names the source tree that tools/setup.sh fetches (by default the one the
 # environment's XP_DXFLIB_SOURCE names, as for the setup); without the tree
 # the configure fails. The headers are laid out as <dxflib/...>, as the
@@ -10,7 +11,7 @@ else()
   set(dxflib_source_default /usr/local/src/dxflib)
 endif()
 set(XP_DXFLIB_SOURCE ${dxflib_source_default} CACHE PATH
-    "dxflib's source tree, compiled into the Windows runner")
+    "dxflib's source tree, compiled into the Windows runner and the Linux host")
 if(NOT EXISTS ${XP_DXFLIB_SOURCE}/src/dl_dxf.cpp)
   message(FATAL_ERROR "dxflib's source is not in ${XP_DXFLIB_SOURCE} (no src/dl_dxf.cpp): "
                       "run `make setup` as root, which fetches it there, or point "

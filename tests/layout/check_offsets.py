@@ -5,14 +5,15 @@ The module, the host, the tests and the benchmarks share records of the
 system (struct stat, off_t) and each opens files of any size: an object
 compiled without -D_FILE_OFFSET_BITS=64 would open a file of 2 GiB or more
 with the 32-bit calls, which fail with EOVERFLOW. The compile commands of
-the build (compile_commands.json) are read, and every command of a source
-of the project that lacks the definition is named.
+the build (compile_commands.json) are read, and every command that lacks
+the definition is named: of the project's sources and of the libraries
+compiled into the programs (dxflib) alike.
 
 With --symbols, a linked program is checked instead: it calls none of the
 C library's 32-bit file functions (fopen, fstat, open, ...), whose 64-bit
 twins (fopen64, ...) the definition selects; nm lists what it calls.
 
-usage: check_offsets.py COMPILE_COMMANDS.json SOURCE_ROOT
+usage: check_offsets.py COMPILE_COMMANDS.json SOURCE_ROOT  (names shown from the root)
        check_offsets.py --symbols NM PROGRAM
 """
 import json
@@ -62,8 +63,8 @@ def main():
     faults, checked = [], 0
     for entry in entries:
         source = os.path.realpath(os.path.join(entry.get("directory", ""), entry["file"]))
-        if os.path.commonpath([root, source]) != root:
-            continue  # not the project's own source
+        inside = os.path.commonpath([root, source]) == root
+        shown = os.path.relpath(source, root) if inside else source
         checked += 1
         args = arguments(entry)
         # The last word on the name counts: a later -U takes it back.
@@ -74,14 +75,14 @@ def main():
             elif arg in ("-U_FILE_OFFSET_BITS", "-D_FILE_OFFSET_BITS=32"):
                 last = "undone"
         if last != "defined":
-            faults.append("%s: compiled without %s" % (os.path.relpath(source, root), DEFINITION))
+            faults.append("%s: compiled without %s" % (shown, DEFINITION))
     for fault in faults:
         print("FAIL " + fault)
     if faults or checked == 0:
         if checked == 0:
-            print("FAIL no compile command of a source under " + root)
+            print("FAIL no compile command in " + sys.argv[1])
         sys.exit(1)
-    print("%s in every compile command of the project's sources" % DEFINITION)
+    print("%s in all %d compile commands" % (DEFINITION, checked))
 
 
 if __name__ == "__main__":
