@@ -27,3 +27,9 @@ add_library(dxflib_source STATIC
   ${XP_DXFLIB_SOURCE}/src/dl_dxf.cpp ${XP_DXFLIB_SOURCE}/src/dl_writer_ascii.cpp)
 target_include_directories(dxflib_source SYSTEM PUBLIC ${dxflib_include})
 target_compile_options(dxflib_source PRIVATE -w)
+# dxflib is not ours to change: the sanitizer and fuzz builds compile it
+# without their checks and coverage, as the system's library was built
+# (it copies uninitialised flags of its records, which UBSan reports).
+if(XP_SANITIZE OR XP_FUZZ)
+  target_compile_options(dxflib_source PRIVATE -fno-sanitize=all)
+endif()
