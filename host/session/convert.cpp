@@ -243,9 +243,11 @@ std::string WhyNothingRead(const ProgramInput& program, const Outcome& outcome,
   return WhyImportCannotOpen(program);
 }
 
-// The lines the import read: up to the bad line it stopped at, else all.
-uint64_t LinesRead(const ProgramInput& program, const Outcome& outcome) {
-  return outcome.stopped ? outcome.stoppedAt : CountProgramLines(program);
+// The lines the import read: up to the bad line it stopped at, else all;
+// not counted for a summary that is not said.
+uint64_t LinesRead(const CommandLine& line, const ProgramInput& program, const Outcome& outcome) {
+  if (outcome.stopped) return outcome.stoppedAt;
+  return line.quiet ? 0 : CountProgramLines(program);
 }
 
 // "39 lines read, 51 entities (...); drill.png written; 0.05 s"
@@ -314,7 +316,7 @@ int RunConverter(const CommandLine& line) {
     return kExitFailed;
   }
   FlushTranscript();
-  uint64_t lines = LinesRead(program, outcome);
+  uint64_t lines = LinesRead(line, program, outcome);
   CloseProgram(&program);
   double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - processStart).count();
