@@ -1,5 +1,6 @@
-# dxflib compiled from its source, for the Windows runner (the Linux host
-# links the system's library): the target dxflib_source. XP_DXFLIB_SOURCE
+# dxflib compiled from its source, for the Windows runner and the Linux
+# host, with the flags of the rest (64-bit file offsets on Linux): the
+# target dxflib_source. XP_DXFLIB_SOURCE
 # names the source tree that tools/setup.sh fetches (by default the one the
 # environment's XP_DXFLIB_SOURCE names, as for the setup); without the tree
 # the configure fails. The headers are laid out as <dxflib/...>, as the
@@ -10,7 +11,7 @@ else()
   set(dxflib_source_default /usr/local/src/dxflib)
 endif()
 set(XP_DXFLIB_SOURCE ${dxflib_source_default} CACHE PATH
-    "dxflib's source tree, compiled into the Windows runner")
+    "dxflib's source tree, compiled into the Windows runner and the Linux host")
 if(NOT EXISTS ${XP_DXFLIB_SOURCE}/src/dl_dxf.cpp)
   message(FATAL_ERROR "dxflib's source is not in ${XP_DXFLIB_SOURCE} (no src/dl_dxf.cpp): "
                       "run `make setup` as root, which fetches it there, or point "
@@ -26,3 +27,9 @@ add_library(dxflib_source STATIC
   ${XP_DXFLIB_SOURCE}/src/dl_dxf.cpp ${XP_DXFLIB_SOURCE}/src/dl_writer_ascii.cpp)
 target_include_directories(dxflib_source SYSTEM PUBLIC ${dxflib_include})
 target_compile_options(dxflib_source PRIVATE -w)
+# dxflib is not ours to change: the sanitizer and fuzz builds compile it
+# without their checks and coverage, as the system's library was built
+# (it copies uninitialised flags of its records, which UBSan reports).
+if(XP_SANITIZE OR XP_FUZZ)
+  target_compile_options(dxflib_source PRIVATE -fno-sanitize=all)
+endif()

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/base/device.h"
 #include "host/base/file_system.h"
 
 using file_system::Fail;
@@ -154,6 +155,9 @@ ReadResult ReadWholeFile(const std::string& path, size_t limit, std::string* byt
     ok = Fail(errno, reason);
   } else if (S_ISDIR(st.st_mode)) {
     ok = Fail(EISDIR, reason);
+  } else if (IsRefusedDevice(fd)) {
+    *reason = kDeviceReason;
+    ok = false;
   } else if (S_ISREG(st.st_mode)) {
     if (static_cast<unsigned long long>(st.st_size) > limit) {
       *reason = "it holds more than " + SizeText(limit);
@@ -167,6 +171,10 @@ ReadResult ReadWholeFile(const std::string& path, size_t limit, std::string* byt
 }
 
 bool ReadStandardInput(size_t limit, std::string* bytes, std::string* reason) {
+  if (IsRefusedDevice(0)) {
+    *reason = kDeviceReason;
+    return false;
+  }
   return ReadAll(0, limit, 0, bytes, reason);
 }
 

@@ -18,11 +18,11 @@ enum class ReadResult { kRead, kMissing, kFailed };
 // The whole file at `path` into *bytes, if it holds at most `limit` bytes.
 // kMissing only when no file of that name exists; anything else that keeps
 // the file from being read (a folder, a path through a file, more than
-// `limit` bytes, as from an endless device) is kFailed, with the reason in
-// *reason ("Is a directory").
+// `limit` bytes, a device that is no terminal) is kFailed, with the reason
+// in *reason ("Is a directory", "it is a device").
 ReadResult ReadWholeFile(const std::string& path, size_t limit, std::string* bytes,
                          std::string* reason);
-// The same for standard input, up to its end.
+// The same for standard input, up to its end (a device refused alike).
 bool ReadStandardInput(size_t limit, std::string* bytes, std::string* reason);
 
 // A file being written: buffered, every write checked. After the first
@@ -122,6 +122,13 @@ struct FileIdentity {
     return volume == other.volume && index == other.index && name == other.name;
   }
 };
+
+// A file of no name in the temporary folder ($TMPDIR, else /tmp), open for
+// reading and writing, which goes with the process however it ends; *path
+// is a name by which this process can open it again. -1 with errno when
+// it can't be made, ENOSYS where the system has no such files (the
+// Windows runner).
+int OpenUnnamedFile(std::string* path);
 
 // The identity of the file that `path` leads to, through symbolic links.
 // False when neither the file nor its folder can be reached (opening it

@@ -15,7 +15,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -352,4 +354,14 @@ bool LockFileForUpdate(const std::string& path, int seconds, const std::function
     }
     close(fd);  // removed by the run that held it
   }
+}
+
+int OpenUnnamedFile(std::string* path) {
+  const char* folder = std::getenv("TMPDIR");
+  std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/xphost-unnamed.XXXXXX";
+  int fd = mkstemp(&pattern[0]);
+  if (fd < 0) return -1;
+  unlink(pattern.c_str());
+  *path = "/proc/self/fd/" + std::to_string(fd);
+  return fd;
 }

@@ -180,3 +180,8 @@ bool LockFileForUpdate(const std::string& path, int seconds, const std::function
   lock->reset(new FileLock(reinterpret_cast<intptr_t>(file), name));
   return true;
 }
+
+int OpenUnnamedFile(std::string*) {
+  errno = ENOSYS;
+  return -1;
+}

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "host/base/device.h"
 #include "host/base/error.h"
 #include "host/base/text.h"
 #include "host/base/transcript.h"
@@ -158,6 +159,8 @@ XPHOST uint8_t XPCALL GetOpenFN(const char* title, OpenFileRequest* request) {
   // dialog with too small a buffer does, and the module sees a cancel.
   size_t room = std::min(request->hostValue1, request->hostValue2);
   std::string problem = WhyNotWhole(answer.path, room);
+  // A file dialog offers no device: the module would read it without end.
+  if (problem.empty() && IsRefusedDevice(answer.path)) problem = kDeviceReason;
   if (!problem.empty()) {
     Say("file " + Quote(title) + " -> refused (" + problem + ")");
     Record(ModalOutcome::Kind::kFile, title, false);

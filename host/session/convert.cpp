@@ -1,7 +1,8 @@
 // The converter. Before anything runs it checks what can be checked: the
-// program can be opened, the output's folder is there, the settings files
-// read. Then it fills the stored import settings from the options, imports
-// the program as an operator would (every question answered yes, or no with
+// program can be opened (it is held open, or copied from a pipe), the
+// output's folder is there, the settings files read. Then it fills the
+// stored import settings from the options, imports the program as an
+// operator would (every question answered yes, or no with
 // --stop-on-error), runs the sessions given after it, and writes the output
 // only when all of that succeeded. What happened is summed up on standard
 // error; the transcript is printed only when asked for.
@@ -25,14 +26,15 @@
 #include "host/files/files.h"
 #include "host/registry/registry.h"
 #include "host/session/import_settings.h"
+#include "host/session/program_input.h"
 #include "host/session/runner.h"
 #include "host/session/words.h"
 #include "records/requests.h"
 
 namespace {
 
-// The most characters of a path the import takes, besides its NUL.
-constexpr size_t kImportPathChars = kOpenFilePathBytes - 1;
+// The start of the process, which the summary's time is counted from.
+const auto processStart = std::chrono::steady_clock::now();
 // The import makes about one entity for so many bytes of a program: a
 // move and its line number for a block of some 30 characters. A guess too
 // small costs a copy of the index as it grows; one too large, address
@@ -40,7 +42,6 @@ constexpr size_t kImportPathChars = kOpenFilePathBytes - 1;
 constexpr uint64_t kProgramBytesPerEntity = 17;
 // Line numbers shown of the bad lines and of each warning.
 constexpr size_t kLinesShown = 5;
-constexpr char kCtrlZ = 0x1A;
 
 void SayOnStandardError(const std::string& message) {
   fprintf(stderr, "xphost: %s\n", message.c_str());
@@ -69,33 +70,6 @@ std::string FolderOf(const std::string& path) {
 }
 
 // ---- Before the run -----------------------------------------------------------
-
-// The program can be opened and read as the import will read it.
-bool CheckProgram(const std::string& path, bool* regular, uint64_t* bytes, std::string* why) {
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0) {
-    *why = "cannot open " + path + ": " + Reason(errno);
-    return false;
-  }
-  if (S_ISDIR(info.st_mode)) {
-    *why = "cannot open " + path + ": " + Reason(EISDIR);
-    return false;
-  }
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
-    *why = "cannot open " + path + ": " + Reason(errno);
-    return false;
-  }
-  std::fclose(file);
-  if (path.size() > kImportPathChars) {
-    *why = "cannot import " + path + ": the import takes paths of at most " +
-           std::to_string(kImportPathChars) + " characters";
-    return false;
-  }
-  *regular = S_ISREG(info.st_mode);
-  *bytes = *regular ? static_cast<uint64_t>(info.st_size) : 0;
-  return true;
-}
 
 // The output's folder is there and the output itself is no folder.
 bool CheckOutput(const std::string& out, std::string* why) {
@@ -182,42 +156,12 @@ struct Outcome {
   }
 };
 
-// The lines of the program file: each ends at a line feed (a carriage
-// return before it makes no line of its own), a Ctrl-Z ends the file as the
-// import reads it, and the last line needs no line feed. A line the import
-// reads in pieces counts once, and N words, which renumber the import's
-// lines, count for nothing.
-uint64_t CountLines(const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return 0;
-  std::vector<char> buffer(1 << 16);
-  uint64_t lines = 0;
-  bool partial = false;  // characters after the last line feed
-  size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
-    const char* at = buffer.data();
-    const char* end = at + n;
-    const char* stop = static_cast<const char*>(std::memchr(at, kCtrlZ, n));
-    if (stop) end = stop;
-    while (at < end) {
-      const char* feed = static_cast<const char*>(std::memchr(at, '\n', end - at));
-      if (!feed) {
-        partial = true;
-        break;
-      }
-      ++lines;
-      partial = false;
-      at = feed + 1;
-    }
-    if (stop) break;
-  }
-  std::fclose(file);
-  return lines + (partial ? 1 : 0);
+uint64_t EntityTotal(const EntityCounts& c) {
+  return uint64_t(c.points) + c.lines + c.arcs + c.circles + c.texts + c.polylines + c.others;
 }
 
 std::string EntitiesText(const EntityCounts& c) {
-  uint64_t total =
-      uint64_t(c.points) + c.lines + c.arcs + c.circles + c.texts + c.polylines + c.others;
+  uint64_t total = EntityTotal(c);
   if (total == 0) return "nothing drawn";
   std::string kinds;
   auto add = [&kinds](uint32_t n, const char* one, const char* many) {
@@ -233,10 +177,10 @@ std::string EntitiesText(const EntityCounts& c) {
   return Counted(total, "entity", "entities") + " (" + kinds + ")";
 }
 
-std::string ImportSessionText(const CommandLine& line) {
+std::string ImportSessionText(const CommandLine& line, const ProgramInput& program) {
   return std::string("event 12\n") +
          (line.stopOnError ? "answer always no\n" : "answer always yes\n") + "file " +
-         SessionWord(line.import) + "\n" + "command ISO\n";
+         SessionWord(program.importPath) + "\n" + "command ISO\n";
 }
 
 // Ends a run that failed after the module was attached: says why, detaches
@@ -249,17 +193,11 @@ int EndFailedRun(const std::string& message) {
   return kExitFailed;
 }
 
-// What the checks before the run learnt of the program.
-struct Program {
-  bool regular = false;  // a file, whose lines can be counted
-  uint64_t bytes = 0;
-};
-
 // Everything that can be checked before the module is attached: false, with
 // the reason said, when something can't be read or written.
-bool Prepare(const CommandLine& line, Program* program, std::vector<Session>* sessions) {
+bool Prepare(const CommandLine& line, ProgramInput* program, std::vector<Session>* sessions) {
   std::string why;
-  if (!CheckProgram(line.import, &program->regular, &program->bytes, &why)) {
+  if (!OpenProgram(line.import, program, &why)) {
     SayOnStandardError(why);
     return false;
   }
@@ -281,12 +219,12 @@ bool Prepare(const CommandLine& line, Program* program, std::vector<Session>* se
 
 // Imports the program as an operator would, what the modal services showed
 // recorded into `outcome`. False when a line of the import's session failed.
-bool Import(const CommandLine& line, const Program& program, Outcome* outcome,
+bool Import(const CommandLine& line, const ProgramInput& program, Outcome* outcome,
             EntityCounts* made) {
   if (line.textHeight) SetTextHeight(*line.textHeight);
   ExpectEntities(program.bytes / kProgramBytesPerEntity);
   RecordModalOutcomes([outcome](const ModalOutcome& shown) { outcome->Note(shown); });
-  int status = RunSessionText("--import", ImportSessionText(line));
+  int status = RunSessionText("--import", ImportSessionText(line, program));
   RecordModalOutcomes(ModalOutcomeSink());
   FlushTranscript();  // what the import said, before the sessions after it run
   if (status != 0) return false;
@@ -295,24 +233,47 @@ bool Import(const CommandLine& line, const Program& program, Outcome* outcome,
   return true;
 }
 
+// The import showed nothing and drew nothing: it may not have opened the
+// program at all (it ends silently then). The reason, when it could not;
+// empty when it read the program.
+std::string WhyNothingRead(const ProgramInput& program, const Outcome& outcome,
+                           const EntityCounts& made) {
+  bool shown = outcome.stopped || outcome.readOn.count > 0 || !outcome.warnings.empty();
+  if (shown || EntityTotal(made) > 0) return std::string();
+  return WhyImportCannotOpen(program);
+}
+
+// The lines the import read: up to the bad line it stopped at (as the
+// import numbers it), else all; not counted for a summary that is not said.
+ProgramLines LinesRead(const CommandLine& line, const ProgramInput& program,
+                       const Outcome& outcome) {
+  if (outcome.stopped) return {outcome.stoppedAt, outcome.stoppedAt};
+  return line.quiet ? ProgramLines() : CountProgramLines(program);
+}
+
+// "39 lines read", and where the import read long lines in pieces, which
+// its line numbers count, how far those numbers go.
+std::string LinesReadText(const ProgramLines& lines) {
+  std::string read = Counted(lines.file, "line", "lines") + " read";
+  if (lines.import == lines.file) return read;
+  return read + " (" + Grouped(lines.import) +
+         " as the import numbers them: it reads a line of more than 249 characters in pieces)";
+}
+
 // "39 lines read, 51 entities (...); drill.png written; 0.05 s"
-std::string SummaryText(const CommandLine& line, const Program& program, const Outcome& outcome,
-                        const EntityCounts& made, double seconds) {
+std::string SummaryText(const CommandLine& line, const ProgramLines& lines,
+                        const Outcome& outcome, const EntityCounts& made, double seconds) {
   char time[32];
   snprintf(time, sizeof time, "%.2f s", seconds);
-  uint64_t lines = outcome.stopped   ? outcome.stoppedAt
-                   : program.regular ? CountLines(line.import)
-                                     : 0;
-  std::string read = lines == 0 && !outcome.stopped && program.regular
-                         ? "an empty program, no blocks"
-                         : Counted(lines, "line", "lines") + " read";
+  std::string read = lines.import == 0 && !outcome.stopped ? "an empty program, no blocks"
+                                                           : LinesReadText(lines);
   std::string out = line.out.empty() ? "no output (--out FILE writes one)" : line.out + " written";
   return read + ", " + EntitiesText(made) + "; " + out + "; " + time;
 }
 
 // The summary on standard error: the stop even when quiet, then what was
 // read and made, the bad lines read on and each warning.
-void SaySummary(const CommandLine& line, const Program& program, const Outcome& outcome,
+void SaySummary(const CommandLine& line, const ProgramLines& lines, const Outcome& outcome,
                 const EntityCounts& made, double seconds) {
   const std::string& name = line.import;
   if (outcome.stopped) {
@@ -322,7 +283,7 @@ void SaySummary(const CommandLine& line, const Program& program, const Outcome& 
                                          : "what was read before it is in " + line.out));
   }
   if (line.quiet) return;
-  SayOnStandardError(name + ": " + SummaryText(line, program, outcome, made, seconds));
+  SayOnStandardError(name + ": " + SummaryText(line, lines, outcome, made, seconds));
   if (outcome.readOn.count > 0) {
     SayOnStandardError(name + ": " +
                        Counted(outcome.readOn.count, "error question", "error questions") +
@@ -338,8 +299,7 @@ void SaySummary(const CommandLine& line, const Program& program, const Outcome& 
 }  // namespace
 
 int RunConverter(const CommandLine& line) {
-  auto started = std::chrono::steady_clock::now();
-  Program program;
+  ProgramInput program;
   std::vector<Session> sessions;
   if (!Prepare(line, &program, &sessions)) return kExitFailed;
 
@@ -350,6 +310,8 @@ int RunConverter(const CommandLine& line) {
   if (!Import(line, program, &outcome, &made)) {
     return EndFailedRun(line.import + ": " + LastSessionError());
   }
+  std::string unread = WhyNothingRead(program, outcome, made);
+  if (!unread.empty()) return EndFailedRun("cannot read " + line.import + ": " + unread);
   if (const Session* failed = RunSessions(sessions)) {
     return EndFailedRun(failed->name + ": " + LastSessionError());
   }
@@ -366,8 +328,10 @@ int RunConverter(const CommandLine& line) {
     return kExitFailed;
   }
   FlushTranscript();
+  ProgramLines lines = LinesRead(line, program, outcome);
+  CloseProgram(&program);
   double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  SaySummary(line, program, outcome, made, seconds);
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - processStart).count();
+  SaySummary(line, lines, outcome, made, seconds);
   return outcome.stopped ? kExitStopped : kExitDone;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "host/base/device.h"
 #include "host/base/error.h"
 #include "host/base/text.h"
 #include "host/base/transcript.h"
@@ -171,9 +172,11 @@ bool RunAddLine(const SessionLine& line) {
 
 bool RunOpenLine(const SessionLine& line) {
   if (Count(line) != 2) return false;
+  const std::string& path = line.words[1].text;
+  if (IsRefusedDevice(path)) SessionError("cannot read " + path + ": " + kDeviceReason);
   std::string error;
   double tolerance = SessionFileOptions().chordTolerance;
-  if (!OpenDxf(line.words[1].text, tolerance, &error)) SessionError(error);
+  if (!OpenDxf(path, tolerance, &error)) SessionError(error);
   return true;
 }
 

@@ -3,9 +3,13 @@
 #include "host/session/options.h"
 
 #include <CLI/CLI.hpp>
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <optional>
 
 #include "host/base/text.h"
@@ -28,10 +32,40 @@ const char kDescription[] =
     "operator does) and prints their transcript, or, with --import, converts an NC program\n"
     "into a drawing.";
 
+// The shortest text that reads back as `value`: "5e-324", not its 309
+// digits in full.
+std::string ShortestText(double value) {
+  char text[32];
+  for (int digits = 1; digits <= 17; ++digits) {
+    snprintf(text, sizeof text, "%.*g", digits, value);
+    if (strtod(text, nullptr) == value) break;
+  }
+  return text;
+}
+
+// A number from the smallest normal double up, as CLI11's PositiveNumber
+// takes it, with the range said in short numbers when it is refused.
+CLI::Validator PositiveNumber() {
+  return CLI::Validator(
+      [](std::string& text) {
+        constexpr double kLowest = std::numeric_limits<double>::min();
+        constexpr double kHighest = std::numeric_limits<double>::max();
+        double value = 0;
+        bool converted = CLI::detail::lexical_cast(text, value);
+        if (converted && value >= kLowest && value <= kHighest) return std::string();
+        return "Value " + text + " not in range " + ShortestText(kLowest) + " to " +
+               ShortestText(kHighest);
+      },
+      "");
+}
+
 // The first line of a file looks like an NC program: it starts with %, N, G,
 // O or ( (a session's lines start with a lower-case word or #). Only the
-// file's first bytes are read: it may be a device without end.
+// file's first bytes are read: it may be a device without end; and only of
+// a regular file: the bytes of a pipe or FIFO are the session's, read once.
 bool LooksLikeProgram(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   std::ifstream in(path, std::ios::binary);
   char head[4096];
   if (!in || !in.read(head, sizeof head).gcount()) return false;
@@ -69,7 +103,7 @@ void AddHostOptions(CLI::App* app, CommandLine* line, std::string* size) {
                   "how far the chords of curves read from a DXF drawing may stray\n"
                   "(default: 1/10000 of the drawing's extent)")
       ->type_name("T")
-      ->check(CLI::Validator(CLI::PositiveNumber).description(""));
+      ->check(PositiveNumber());
   app->add_flag("--plain", line->plain,
                 "pictures without their bearings (origin mark, scale bar, caption)");
   app->add_option("--size", *size, "the size of a picture in pixels (default: 1200 wide)")
@@ -144,7 +178,7 @@ CLI::Option_group* AddImportOptions(CLI::App* app, CommandLine* line, GivenValue
                        "the drawing's current text height, also given to the\n"
                        "line numbers of the import")
           ->type_name("H")
-          ->check(CLI::Validator(CLI::PositiveNumber).description(""));
+          ->check(PositiveNumber());
   return convert;
 }
 

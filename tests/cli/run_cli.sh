@@ -29,7 +29,7 @@ rows=(
   "bad lines read on|0|--import bad.nc --out out.txt|err:bad.nc: 3 error questions answered yes, read on (line 2)|err:warning \"Error: Expected a number\" 2 times|noout|count:out.txt:^#:6"
   "questions and warnings by line|0|--import warned.nc --divisor 1|err:warned.nc: 6 lines read|err:warned.nc: 2 error questions answered yes, read on (lines 3, 5)|err:warned.nc: warning \"Radius too small\" 3 times (lines 2, 4, 6)"
   "warnings before the stop|3|--import warned.nc --divisor 1 --stop-on-error|err:stopped at the bad line 3 (--stop-on-error)|err:warned.nc: 3 lines read|err:warning \"Radius too small\" 1 time (line 2)|noerr:error questions"
-  "a long line counts once|0|--import long.nc|err:long.nc: 1 line read, 6 entities (3 lines, 3 texts)"
+  "a long line counts once, its pieces beside it|0|--import long.nc|err:long.nc: 1 line read (3 as the import numbers them: it reads a line of more than 249 characters in pieces), 6 entities (3 lines, 3 texts)"
   "CR LF one line end, Ctrl-Z the end|0|--import endings.nc|err:endings.nc: 3 lines read, 6 entities"
   "session that can't be read|1|missing.session|err:xphost: cannot read session missing.session: No such file or directory|noout"
   "converter's session that can't be read|1|--import drill.nc --out keep.png missing.session|err:xphost: cannot read session missing.session: No such file or directory|noerr:lines read|kept:keep.png"

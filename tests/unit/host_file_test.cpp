@@ -230,7 +230,7 @@ TEST_F(HostFile, AReadSaysWhyItFailed) {
       {Path("missing.reg"), ReadResult::kMissing, "", 0},
       {Path("limit.reg/user.reg"), ReadResult::kFailed, "Not a directory", 0},
       {Path("over.reg"), ReadResult::kFailed, "it holds more than 1 MiB", 0},
-      {"/dev/zero", ReadResult::kFailed, "it holds more than 1 MiB", 0},
+      {"/dev/zero", ReadResult::kFailed, "it is a device", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -258,7 +258,7 @@ TEST(HostRegistry, AFileThatCantBeReadIsAnError) {
   } cases[] = {
       {::testing::TempDir(), "cannot be read: Is a directory"},
       {file + "/user.reg", "cannot be read: Not a directory"},
-      {"/dev/zero", "cannot be read: it holds more than 128 MiB"},
+      {"/dev/zero", "cannot be read: it is a device"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -3,7 +3,8 @@
 # ncxp.dll, under wine in one throwaway prefix, and compares each transcript
 # with the expected file of the Linux runner, exactly as the Linux scenario
 # tests do (tests/run_scenario.sh, the same arguments, the same folder).
-# Then checks that the system loader's thread notifications reach the DLL.
+# Then checks that the system loader's thread notifications reach the DLL,
+# and that a program past 2 GiB opens.
 #
 #   run_scenarios.sh WIN32_BIN SCENARIOS_DIR
 #
@@ -131,6 +132,7 @@ main() {
   run_all || status=1
   wine_check_all_keys || status=1
   "$here/check_loader.sh" "$exe" || status=1
+  "$here/check_large_program.sh" "$exe" || status=1
   echo "wine: $passed passed, $failed failed, $skipped skipped, in $((SECONDS - start)) s"
   [ "$failed" -eq 0 ] || status=1
   return $status
