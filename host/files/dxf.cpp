@@ -100,7 +100,7 @@ Fate FateOfEntry(const IndexEntry& entry) {
   return VisitRecord(entry.record, ReadableBytes(entry), FateOf{});
 }
 
-// Writes one record that is written (FateOf) as its DXF entity.
+// Writes one record as its DXF entity; FateOf says which are written.
 struct EntityWriter {
   DL_Dxf& dxf;
   DL_WriterA& dw;
