@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "host/base/device.h"
+#include "host/base/failure.h"
 #include "host/base/file_system.h"
+#include "host/base/threads.h"
 
 using file_system::Fail;
 
@@ -99,7 +101,7 @@ bool Fail(int code, std::string* reason) {
   return false;
 }
 
-bool Fill(int fd, const FileFiller& fill, std::string* reason) {
+static bool FillFile(int fd, const FileFiller& fill, std::string* reason) {
   OutputFile file(fd);
   std::string own;
   bool filled = fill(&file, &own);
@@ -110,6 +112,18 @@ bool Fill(int fd, const FileFiller& fill, std::string* reason) {
     return false;
   }
   return true;
+}
+
+// A failure thrown while the file fills (no memory for a buffer, a
+// formatter's allocation) is the write's failure, so that the caller
+// removes the temporary file as for any other.
+bool Fill(int fd, const FileFiller& fill, std::string* reason) {
+  try {
+    return FillFile(fd, fill, reason);
+  } catch (const std::exception& failure) {
+    *reason = ReasonOf(failure);
+    return false;
+  }
 }
 
 std::string TemporaryPattern(const std::string& folder, const std::string& target) {
@@ -238,11 +252,8 @@ OutputFile::Sink::~Sink() {
 // come.
 bool OutputFile::Sink::Started() {
   if (thread_.joinable() || threadless_) return !threadless_;
-  try {
-    thread_ = std::thread(&Sink::Run, this);
-  } catch (const std::system_error&) {
-    threadless_ = true;
-  }
+  thread_ = TryThread(&Sink::Run, this);
+  threadless_ = !thread_.joinable();
   return !threadless_;
 }
 

@@ -12,13 +12,13 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "host/base/file.h"
 #include "host/base/numbers.h"
 #include "host/base/text.h"
+#include "host/base/threads.h"
 #include "host/drawing/drawing.h"
 #include "host/drawing/store.h"
 #include "host/drawing/visit.h"
@@ -65,7 +65,42 @@ void TextAlignment(uint16_t justification, int* horizontal, int* vertical) {
       (justification == kJustifyRightOfPoint || justification == kJustifyLeftOfPoint) ? 2 : 0;
 }
 
-// Writes one record as its DXF entity; records without geometry are left out.
+// What becomes of a record in the file: written, left out as it holds no
+// geometry, or left out and counted as damaged: a coordinate, radius,
+// angle or text size that is no number or infinite, which no reader could
+// take back.
+enum class Fate { kNoGeometry, kDamaged, kWritten };
+
+struct FateOf {
+  static bool Finite(double value) { return std::isfinite(value); }
+  static bool Finite(const Point& p) { return Finite(p.x) && Finite(p.y); }
+  static Fate Kept(bool finite) { return finite ? Fate::kWritten : Fate::kDamaged; }
+
+  Fate operator()(const PointEntity& p) const { return Kept(Finite(p.position)); }
+  Fate operator()(const LineEntity& l) const { return Kept(Finite(l.start) && Finite(l.end)); }
+  Fate operator()(const ArcEntity& a) const {
+    return Kept(Finite(a.center) && Finite(a.radius) && Finite(a.startAngle) && Finite(a.sweep));
+  }
+  Fate operator()(const CircleEntity& c) const { return Kept(Finite(c.center) && Finite(c.radius)); }
+  Fate operator()(const TextView& view) const {
+    const TextEntity& t = view.entity;
+    return Kept(Finite(t.position) && Finite(t.textSetting2) && Finite(t.textSetting3));
+  }
+  Fate operator()(const PolylineView& polyline) const {
+    for (uint32_t i = 0; i < polyline.held; ++i) {
+      if (!Finite(polyline.Node(i))) return Fate::kDamaged;
+    }
+    return Fate::kWritten;
+  }
+  Fate operator()(const OtherRecord&) const { return Fate::kNoGeometry; }
+};
+
+Fate FateOfEntry(const IndexEntry& entry) {
+  if (!entry.Live()) return Fate::kNoGeometry;
+  return VisitRecord(entry.record, ReadableBytes(entry), FateOf{});
+}
+
+// Writes one record as its DXF entity; FateOf says which are written.
 struct EntityWriter {
   DL_Dxf& dxf;
   DL_WriterA& dw;
@@ -213,14 +248,17 @@ class EntityChunks {
     for (size_t k = 0; k < chunks_; ++k) {
       unsigned long handles = 0;
       for (size_t i = k * kChunkRecords; i < ChunkEnd(k); ++i) {
-        const IndexEntry& entry = index[i];
-        handles += entry.Live() && HoldsGeometry(entry.record, ReadableBytes(entry));
+        Fate fate = FateOfEntry(index[i]);
+        handles += fate == Fate::kWritten;
+        damaged_ += fate == Fate::kDamaged;
       }
       first_.push_back(first_.back() + handles);
     }
   }
 
   unsigned long NextHandle() const { return first_.back(); }
+  // The records left out as damaged.
+  size_t Damaged() const { return damaged_; }
 
   // Formats every chunk and writes it to the file, in order; stops at the
   // file's first failure. An allocation that fails in a formatter fails
@@ -231,12 +269,11 @@ class EntityChunks {
     if (chunks_ < 2) helpers = 0;
     slots_.resize(std::max(1u, 2 * helpers));
     std::vector<std::thread> formatters;
+    formatters.reserve(helpers);
     for (unsigned i = 0; i < helpers; ++i) {
-      try {
-        formatters.emplace_back(&EntityChunks::Format, this);
-      } catch (const std::system_error&) {
-        break;  // as many as could be had; none: formatted here
-      }
+      std::thread formatter = TryThread(&EntityChunks::Format, this);
+      if (!formatter.joinable()) break;  // as many as could be had; none: formatted here
+      formatters.push_back(std::move(formatter));
     }
     if (!formatters.empty()) {
       WriteFormatted(file);
@@ -270,7 +307,7 @@ class EntityChunks {
     Attributes attributes;
     for (size_t i = k * kChunkRecords; i < ChunkEnd(k); ++i) {
       const IndexEntry& entry = index_[i];
-      if (!entry.Live()) continue;
+      if (FateOfEntry(entry) != Fate::kWritten) continue;
       VisitRecord(entry.record, ReadableBytes(entry),
                   EntityWriter{dxf, *writer, attributes.Of(entry.record)});
     }
@@ -327,6 +364,7 @@ class EntityChunks {
   const std::vector<IndexEntry>& index_;
   size_t chunks_;
   std::vector<unsigned long> first_;  // each chunk's first handle, and the next after all
+  size_t damaged_ = 0;
   std::vector<Slot> slots_;
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -335,8 +373,9 @@ class EntityChunks {
   std::exception_ptr failure_;
 };
 
-// The whole drawing, group by group.
-void WriteDrawing(CheckedDxfWriter& dw, OutputFile* file) {
+// The whole drawing, group by group; the count of the records left out as
+// damaged.
+size_t WriteDrawing(CheckedDxfWriter& dw, OutputFile* file) {
   DL_Dxf dxf;
   dxf.writeHeader(dw);
   DrawingExtents extents = ExtentsOfDrawing();
@@ -351,15 +390,19 @@ void WriteDrawing(CheckedDxfWriter& dw, OutputFile* file) {
   dw.sectionEnd();
   WriteOwnedObjects(dxf, dw);
   dw.dxfEOF();
+  return entities.Damaged();
 }
 
 }  // namespace
 
-bool SaveDxf(const std::string& path, std::string* error) {
-  FileFiller fill = [](OutputFile* file, std::string*) {
+bool SaveDxf(const std::string& path, std::string* error, size_t* damaged) {
+  size_t left = 0;
+  FileFiller fill = [&left](OutputFile* file, std::string*) {
     CheckedDxfWriter dw(file);
-    WriteDrawing(dw, file);
+    left = WriteDrawing(dw, file);
     return true;
   };
-  return SaveWholeFile(path, fill, error);
+  if (!SaveWholeFile(path, fill, error)) return false;
+  if (damaged) *damaged = left;
+  return true;
 }

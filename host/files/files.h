@@ -39,10 +39,11 @@ bool OpenDxf(const std::string& path, double chordTolerance, std::string* error)
 
 // Each format writes every live entity to `path`; false with a message when
 // the file can't be written (or the runner can't write the format). The
-// pictures leave out, and count in *skipped, each entity that can't be
-// drawn: one with a coordinate, size or angle that is no number, infinite
-// or far beyond the picture.
-bool SaveDxf(const std::string& path, std::string* error);
+// DXF leaves out, and counts in *damaged, each entity with a coordinate,
+// size or angle that is no number or infinite; the pictures leave out, and
+// count in *skipped, each entity that can't be drawn: those, and one far
+// beyond the picture.
+bool SaveDxf(const std::string& path, std::string* error, size_t* damaged = nullptr);
 bool SaveSvg(const std::string& path, const PictureOptions& options, std::string* error,
              size_t* skipped = nullptr);
 // What a PNG left out as it would change no pixel, summed over its bands:

@@ -8,7 +8,11 @@
 #include <cairo/cairo.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <exception>
+#include <memory>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -16,6 +20,7 @@
 
 #include "host/base/file.h"
 #include "host/base/numbers.h"
+#include "host/base/threads.h"
 #include "host/drawing/store.h"
 #include "host/drawing/visit.h"
 #include "host/files/colors.h"
@@ -266,54 +271,88 @@ void ShowTexts(cairo_t* cr, const PictureFrame& frame, const DrawOrder& order,
 
 // Draws one band of rows of the surface, through a surface of those rows
 // alone, of each entity only those that reach the band. A row's pixels are
-// the same whichever band draws them.
+// the same whichever band draws them, and whichever thread. Its cairo
+// status (a band surface that can't be had), and a failure thrown while it
+// draws, go to `result`: nothing leaves a band's thread.
+struct BandResult {
+  PngLeftOut leftOut;
+  cairo_status_t status = CAIRO_STATUS_SUCCESS;
+  std::exception_ptr failure;
+};
+
 void DrawBand(cairo_surface_t* target, int top, int bottom, const PictureFrame& frame,
-              const DrawOrder& order, PngLeftOut* leftOut) {
+              const DrawOrder& order, BandResult* result) {
   int stride = cairo_image_surface_get_stride(target);
   cairo_surface_t* band = cairo_image_surface_create_for_data(
       cairo_image_surface_get_data(target) + static_cast<ptrdiff_t>(top) * stride,
       CAIRO_FORMAT_RGB24, cairo_image_surface_get_width(target), bottom - top, stride);
   cairo_t* cr = cairo_create(band);
-  cairo_translate(cr, 0, -top);
-  cairo_set_line_width(cr, kLineWidth);
-  BandPixels pixels(band, top);
-  StrokeShapes(cr, frame, order, pixels, leftOut);
-  ShowTexts(cr, frame, order, pixels, leftOut);
+  try {
+    cairo_translate(cr, 0, -top);
+    cairo_set_line_width(cr, kLineWidth);
+    BandPixels pixels(band, top);
+    StrokeShapes(cr, frame, order, pixels, &result->leftOut);
+    ShowTexts(cr, frame, order, pixels, &result->leftOut);
+  } catch (...) {
+    result->failure = std::current_exception();
+  }
+  result->status = cairo_status(cr);
   cairo_destroy(cr);
   cairo_surface_destroy(band);
 }
 
 // The bands side by side, a thread each, as many as the machine runs at
-// once (up to kMostBands), each at least kLeastBandRows rows.
+// once (up to kMostBands), each at least kLeastBandRows rows. A band that
+// gets no thread is drawn here after the first. The first band's failure
+// thrown, or its cairo status.
 constexpr unsigned kMostBands = 16;
 constexpr int kLeastBandRows = 64;
 
-void DrawInBands(cairo_t* cr, const PictureFrame& frame, const DrawOrder& order,
-                 PngLeftOut* leftOut) {
+cairo_status_t DrawInBands(cairo_t* cr, const PictureFrame& frame, const DrawOrder& order,
+                           PngLeftOut* leftOut) {
   cairo_surface_t* target = cairo_get_target(cr);
   cairo_surface_flush(target);
   int height = cairo_image_surface_get_height(target);
   unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   int bands = frame.bands > 0 ? frame.bands : static_cast<int>(std::min(kMostBands, threads));
   bands = std::max(1, std::min(bands, height / kLeastBandRows));
-  std::vector<PngLeftOut> counts(static_cast<size_t>(bands));
+  std::vector<BandResult> results(static_cast<size_t>(bands));
+  std::vector<int> unthreaded;
   std::vector<std::thread> others;
+  unthreaded.reserve(results.size());
+  others.reserve(results.size());
+  // From here until every thread is joined nothing throws.
+  auto draw = [&](int b, BandResult* result) {
+    DrawBand(target, height * b / bands, height * (b + 1) / bands, frame, order, result);
+  };
   for (int b = 1; b < bands; ++b) {
-    others.emplace_back(DrawBand, target, height * b / bands, height * (b + 1) / bands,
-                        std::cref(frame), std::cref(order), &counts[b]);
+    std::thread other = TryThread(draw, b, &results[b]);
+    if (other.joinable()) {
+      others.push_back(std::move(other));
+    } else {
+      unthreaded.push_back(b);
+    }
   }
-  DrawBand(target, 0, height / bands, frame, order, &counts[0]);
+  draw(0, &results[0]);
+  for (int b : unthreaded) draw(b, &results[b]);
   for (std::thread& thread : others) thread.join();
   cairo_surface_mark_dirty(target);
-  for (const PngLeftOut& count : counts) {
-    leftOut->shapes += count.shapes;
-    leftOut->texts += count.texts;
+  for (const BandResult& result : results) {
+    if (result.failure) std::rethrow_exception(result.failure);
   }
+  for (const BandResult& result : results) {
+    if (result.status != CAIRO_STATUS_SUCCESS) return result.status;
+    leftOut->shapes += result.leftOut.shapes;
+    leftOut->texts += result.leftOut.texts;
+  }
+  return CAIRO_STATUS_SUCCESS;
 }
 
 // The drawing on white. The count of the entities left out as they can't
-// be drawn; those left out as they would change no pixel in *settled.
-size_t DrawAll(cairo_t* cr, const PictureFrame& frame, PngLeftOut* settled) {
+// be drawn; those left out as they would change no pixel in *settled, and
+// the bands' cairo status in *status.
+size_t DrawAll(cairo_t* cr, const PictureFrame& frame, PngLeftOut* settled,
+               cairo_status_t* status) {
   PictureView view = ViewOf(frame);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
@@ -335,15 +374,17 @@ size_t DrawAll(cairo_t* cr, const PictureFrame& frame, PngLeftOut* settled) {
       order.looks.push_back(LookOf(record));
     }
   });
-  DrawInBands(cr, frame, order, settled);
+  *status = DrawInBands(cr, frame, order, settled);
   cairo_set_line_width(cr, kLineWidth);
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   return skipped;
 }
 
+// No memory is said as the other formats say it.
 bool CairoFailed(cairo_status_t status, std::string* reason) {
   if (status == CAIRO_STATUS_SUCCESS) return false;
-  *reason = cairo_status_to_string(status);
+  *reason = status == CAIRO_STATUS_NO_MEMORY ? std::strerror(ENOMEM)
+                                              : cairo_status_to_string(status);
   return true;
 }
 
@@ -382,25 +423,25 @@ void DrawBearings(cairo_t* cr, const PictureFrame& f, const PictureView& view) {
   cairo_show_text(cr, f.caption.c_str());
 }
 
-// Draws onto the surface and reports its state after `finish`.
+// Draws onto the surface and reports its state after `finish`. The surface
+// and its context are let go of on every way out, a failure thrown too.
 template <typename Finish>
 bool Render(cairo_surface_t* surface, const PictureFrame& frame, std::string* reason,
             size_t* skipped, PngLeftOut* settled, Finish finish) {
-  if (CairoFailed(cairo_surface_status(surface), reason)) {
-    cairo_surface_destroy(surface);
-    return false;
-  }
-  cairo_t* cr = cairo_create(surface);
+  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> held(
+      surface, cairo_surface_destroy);
+  if (CairoFailed(cairo_surface_status(surface), reason)) return false;
+  std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface), cairo_destroy);
   PictureView view = ViewOf(frame);
   PngLeftOut unchanged;
-  size_t left = DrawAll(cr, frame, &unchanged);
-  DrawBearings(cr, frame, view);
+  cairo_status_t status;
+  size_t left = DrawAll(cr.get(), frame, &unchanged, &status);
+  DrawBearings(cr.get(), frame, view);
   if (skipped) *skipped = left;
   if (settled) *settled = unchanged;
-  cairo_status_t status = cairo_status(cr);
-  cairo_destroy(cr);
+  if (status == CAIRO_STATUS_SUCCESS) status = cairo_status(cr.get());
+  cr.reset();
   if (status == CAIRO_STATUS_SUCCESS) status = finish(surface);
-  cairo_surface_destroy(surface);
   return !CairoFailed(status, reason);
 }
 

@@ -1,7 +1,9 @@
 // `save`: the format by the file's ending, from one table; .txt holds the
 // lines of `dump`.
+#include <exception>
 #include <string>
 
+#include "host/base/failure.h"
 #include "host/base/file.h"
 #include "host/base/text.h"
 #include "host/base/transcript.h"
@@ -27,15 +29,22 @@ bool SaveText(const std::string& path, const PictureOptions&, std::string* error
   return SaveWholeFile(path, fill, error);
 }
 
-bool SaveDxfFile(const std::string& path, const PictureOptions&, std::string* error) {
-  return SaveDxf(path, error);
-}
+// Pictures leave out what can't be drawn, a DXF what can't be written (a
+// number that is none or infinite), and say how much.
+const char kCantBeDrawn[] = "that can't be drawn";
+const char kCantBeWritten[] = "that can't be written";
 
-// Pictures leave out what can't be drawn, and say how much.
-void SayLeftOut(const std::string& path, size_t skipped) {
+void SayLeftOut(const std::string& path, size_t skipped, const char* why = kCantBeDrawn) {
   if (skipped == 0) return;
   Say(path + ": left out " + std::to_string(skipped) +
-      (skipped == 1 ? " entity" : " entities") + " that can't be drawn");
+      (skipped == 1 ? " entity " : " entities ") + why);
+}
+
+bool SaveDxfFile(const std::string& path, const PictureOptions&, std::string* error) {
+  size_t damaged = 0;
+  if (!SaveDxf(path, error, &damaged)) return false;
+  SayLeftOut(path, damaged, kCantBeWritten);
+  return true;
 }
 
 bool SaveSvgPicture(const std::string& path, const PictureOptions& pictures, std::string* error) {
@@ -92,7 +101,16 @@ bool CanSaveAs(const std::string& path, std::string* why) {
 bool SaveDrawing(const std::string& path, const PictureOptions& pictures, std::string* error) {
   const SaveFormat* format = FormatOf(path);
   std::string refusal = Refusal(path, format, true);
-  if (refusal.empty()) return format->save(path, pictures, error);
-  if (error) *error = refusal;
-  return false;
+  if (!refusal.empty()) {
+    if (error) *error = refusal;
+    return false;
+  }
+  // What fails outside the file's own writing (no memory for the picture's
+  // frame or the note) fails the save the same way.
+  try {
+    return format->save(path, pictures, error);
+  } catch (const std::exception& failure) {
+    if (error) *error = CannotWrite(path, ReasonOf(failure));
+    return false;
+  }
 }

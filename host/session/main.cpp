@@ -2,9 +2,11 @@
 // when a session can't be read or fails) or, with --import, converts an NC
 // program (see convert.h); 2 on bad usage.
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
+#include "host/base/failure.h"
 #include "host/base/file.h"
 #include "host/base/text.h"
 #include "host/base/transcript.h"
@@ -91,5 +93,16 @@ int main(int argc, char** argv) {
   pictures.height = line.pictureHeight;
   // A converted program's pictures are captioned with its name.
   if (!line.import.empty()) pictures.title = BaseName(line.import);
-  return line.import.empty() ? ReplaySessions(line) : RunConverter(line);
+  // The last net: whatever a run throws past its own handling ends it with
+  // the transcript said so far, not an abort.
+  try {
+    return line.import.empty() ? ReplaySessions(line) : RunConverter(line);
+  } catch (const std::exception& failure) {
+    FlushTranscript();
+    fprintf(stderr, "xphost: internal error: %s\n", ReasonOf(failure).c_str());
+  } catch (...) {
+    FlushTranscript();
+    fprintf(stderr, "xphost: internal error: an unknown failure\n");
+  }
+  return kExitFailed;
 }

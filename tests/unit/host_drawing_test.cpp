@@ -278,6 +278,7 @@ TEST_F(HostDrawing, DxfOfManyEntitiesKeepsTheirOrderAndHandles) {
     if (i % 3 == 0) AddText(i, 1, "N" + std::to_string(i));
     if (i % 500 == 0) AddPolyline(i % 1000 == 0, {{0, 0}, {1, 2}, {3, 1}});
     if (i % 7 == 0) cloned.push_back(line);
+    if (i % 1000 == 1) AddCircle(0, 0, NAN);  // damaged: left out, taking no handle
   }
   for (uint32_t line : cloned) DLClone(DrawingRecord(line));  // erased, a copy at the end
   for (int i = 0; i < 9000; ++i) {
@@ -285,7 +286,9 @@ TEST_F(HostDrawing, DxfOfManyEntitiesKeepsTheirOrderAndHandles) {
   }
   for (int i = 0; i < 9000; i += 7) want.push_back(i * 0.5f);
   std::string path = TempPath("many.dxf"), error;
-  ASSERT_TRUE(SaveDxf(path, &error)) << error;
+  size_t damaged = 0;
+  ASSERT_TRUE(SaveDxf(path, &error, &damaged)) << error;
+  EXPECT_EQ(damaged, 9u);
   std::istringstream groups(ReadFile(path));
   std::remove(path.c_str());
   std::string code, value, section, kind;
@@ -524,8 +527,10 @@ TEST_F(HostDrawing, PngArcOfNegativeSweepRunsClockwise) {
 }
 
 // Whatever a record holds, a picture is written: an entity cairo can't be
-// given is left out and counted, and what is left is drawn.
-TEST_F(HostDrawing, PicturesLeaveOutWhatCantBeDrawn) {
+// given is left out and counted, and what is left is drawn. A DXF leaves
+// out and counts the same damaged records, so that no line of it holds a
+// real that no reader takes.
+TEST_F(HostDrawing, PicturesAndDxfLeaveOutWhatCantBeDrawn) {
   struct Case {
     const char* name;
     void (*add)();
@@ -552,6 +557,7 @@ TEST_F(HostDrawing, PicturesLeaveOutWhatCantBeDrawn) {
        1},
   };
   std::string png = TempPath("left_out.png"), svg = TempPath("left_out.svg");
+  std::string dxf = TempPath("left_out.dxf");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ResetDrawing();
@@ -565,15 +571,26 @@ TEST_F(HostDrawing, PicturesLeaveOutWhatCantBeDrawn) {
     EXPECT_TRUE(SaveSvg(svg, PictureOptions(), &error, &skipped)) << error;
     EXPECT_EQ(skipped, c.skipped);
     EXPECT_NE(ReadFile(svg).find("<line"), std::string::npos) << "the good line is drawn";
+    skipped = 99;
+    EXPECT_TRUE(SaveDxf(dxf, &error, &skipped)) << error;
+    EXPECT_EQ(skipped, c.skipped);
+    std::string groups = "\n" + ReadFile(dxf);
+    for (const char* real : {"\nnan\n", "\n-nan\n", "\ninf\n", "\n-inf\n"}) {
+      EXPECT_EQ(groups.find(real), std::string::npos) << real;
+    }
+    EXPECT_NE(groups.find("\nLINE\n"), std::string::npos) << "the good line is written";
   }
   std::string said;
   CaptureTranscript(&said);
   std::string error;
   EXPECT_TRUE(SaveDrawing(png, PictureOptions(), &error)) << error;
+  EXPECT_TRUE(SaveDrawing(dxf, PictureOptions(), &error)) << error;
   CaptureTranscript(nullptr);
-  EXPECT_EQ(said, png + ": left out 1 entity that can't be drawn\n");
+  EXPECT_EQ(said, png + ": left out 1 entity that can't be drawn\n" + dxf +
+                      ": left out 1 entity that can't be written\n");
   std::remove(png.c_str());
   std::remove(svg.c_str());
+  std::remove(dxf.c_str());
 }
 
 TEST_F(HostDrawing, OpenRefusesADamagedFileAndChangesNothing) {

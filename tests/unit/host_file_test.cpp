@@ -14,8 +14,10 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -127,6 +129,17 @@ TEST_F(HostFile, AFailedWriteLeavesTheTargetAsItWas) {
        },
        "the picture failed"},
       {"file too large", Text(std::string(1 << 20, 'x')), "File too large"},
+      {"filler short of memory",
+       [](OutputFile* file, std::string*) -> bool {
+         file->Write(std::string(1 << 15, 'x'));
+         throw std::bad_alloc();
+       },
+       "Cannot allocate memory"},
+      {"filler short of threads",
+       [](OutputFile*, std::string*) -> bool {
+         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+       },
+       "Resource temporarily unavailable"},
   };
   struct rlimit limit;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
