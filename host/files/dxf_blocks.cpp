@@ -12,6 +12,9 @@ namespace {
 // Blocks nested deeper than this are left out.
 constexpr int kMaxNesting = 16;
 
+const std::string kSplineBeyondBudget =
+    "SPLINE (its degree took the rest of " + std::to_string(kBlockVisits) + " visits)";
+
 uint64_t CellsOf(const Item& insert) { return uint64_t(insert.rows) * uint64_t(insert.cols); }
 
 class Expander {
@@ -65,6 +68,8 @@ class Expander {
     const Block& block = found->second;
     Transform unbased = Transform::Scale(insert.sx, insert.sy).After(
         Transform::Move(-block.base.x, -block.base.y));
+    Transform turned = Transform::Move(insert.at[0].x, insert.at[0].y)
+                           .After(Transform::Turn(insert.angle));
     uint64_t cellsTaken = 0;
     for (int row = 0; row < insert.rows; ++row) {
       for (int col = 0; col < insert.cols; ++col) {
@@ -74,9 +79,7 @@ class Expander {
         }
         ++cellsTaken;
         Transform placed =
-            Transform::Move(insert.at[0].x, insert.at[0].y)
-                .After(Transform::Turn(insert.angle))
-                .After(Transform::Move(col * insert.colSpacing, row * insert.rowSpacing))
+            turned.After(Transform::Move(col * insert.colSpacing, row * insert.rowSpacing))
                 .After(unbased);
         Expand(block, t.After(placed), named, depth + 1);
       }
@@ -161,7 +164,9 @@ class Expander {
         return;
       }
       case Item::kSpline: {
-        std::vector<Vec> points = SplinePoints(item.spline, tolerance);
+        bool spent = false;
+        std::vector<Vec> points = SplinePoints(item.spline, tolerance, budget_, &spent);
+        if (spent) ++skipped[kSplineBeyondBudget];
         if (points.size() >= 2) PutPoints(points, item.spline.closed, t, named);
         return;
       }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/files/dxf_budget.h"
 #include "host/files/dxf_reader.h"
 #include "records/entities.h"
 
@@ -23,23 +24,6 @@ struct Shape {
   uint16_t justification = kJustifyBaseline;
   bool closed = false;
   bool sampled = false;  // a curve cut into chords, which may take several polylines
-};
-
-// The work that block references may take, in visits: each cell of an
-// INSERT (its block brought in once) and each entity of a block met there,
-// in the extents' pass and in the expansion alike. It bounds the time and
-// memory of a file whose references multiply (arrays of arrays, deep
-// nesting) by a number a drawing of a few million entities stays within.
-constexpr uint64_t kBlockVisits = 4000000;
-
-struct VisitBudget {
-  uint64_t left = kBlockVisits;
-  // One visit more, or false when none is left.
-  bool Spend() {
-    if (left == 0) return false;
-    --left;
-    return true;
-  }
 };
 
 struct ExpandedDrawing {

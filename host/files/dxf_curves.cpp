@@ -201,7 +201,8 @@ std::vector<Vec> EllipsePoints(Vec center, Vec major, double ratio, double start
   return Sampled(at, start, start + sweep, kFirstPieces * std::max(1, quarters), tolerance);
 }
 
-std::vector<Vec> SplinePoints(const Spline& given, double tolerance) {
+std::vector<Vec> SplinePoints(const Spline& given, double tolerance, VisitBudget* budget,
+                              bool* spent) {
   if (given.control.size() < 2) return FitPoints(given.fit, tolerance);
   // A degree of 1 to one less than the control points: a larger one (or
   // none) the points can't carry.
@@ -213,8 +214,21 @@ std::vector<Vec> SplinePoints(const Spline& given, double tolerance) {
   double u0 = knots[p], u1 = knots[n];
   if (!(u1 > u0)) return s.control;
   KnotSpans knotSpans(knots, static_cast<int>(p), static_cast<int>(n));
-  auto at = [&](double u) { return SplineAt(s, knots, knotSpans, std::min(u, u1)); };
+  // Once the budget is spent every point is NaN, which no chord strays
+  // from: the sampling ends in a piece a span.
+  uint64_t cost = uint64_t(p) * p / kDeBoorPerVisit;
+  bool out = false;
+  auto at = [&](double u) {
+    if (out || (cost > 0 && budget && !budget->Spend(cost))) {
+      out = true;
+      return Vec{NAN, NAN};
+    }
+    return SplineAt(s, knots, knotSpans, std::min(u, u1));
+  };
   int spans = 0;
   for (size_t i = p; i < n; ++i) spans += knots[i + 1] > knots[i] ? 1 : 0;
-  return Sampled(at, u0, u1, kFirstPieces * std::max(1, spans), tolerance);
+  std::vector<Vec> points = Sampled(at, u0, u1, kFirstPieces * std::max(1, spans), tolerance);
+  if (!out) return points;
+  if (spent) *spent = true;
+  return std::vector<Vec>();
 }
