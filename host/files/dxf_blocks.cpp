@@ -17,6 +17,14 @@ const std::string kSplineBeyondBudget =
 
 uint64_t CellsOf(const Item& insert) { return uint64_t(insert.rows) * uint64_t(insert.cols); }
 
+// A cell of a reference visits its block and the entities of the block
+// that the drawing can't hold, which it counts.
+uint64_t VisitsOfCell(const Block& block) {
+  uint64_t visits = 1;
+  for (const auto& entry : block.skipped) visits += uint64_t(entry.second);
+  return visits;
+}
+
 class Expander {
  public:
   Expander(const DrawingReader& reader, double tolerance, VisitBudget* budget)
@@ -70,10 +78,10 @@ class Expander {
         Transform::Move(-block.base.x, -block.base.y));
     Transform turned = Transform::Move(insert.at[0].x, insert.at[0].y)
                            .After(Transform::Turn(insert.angle));
-    uint64_t cellsTaken = 0;
+    uint64_t visits = VisitsOfCell(block), cellsTaken = 0;
     for (int row = 0; row < insert.rows; ++row) {
       for (int col = 0; col < insert.cols; ++col) {
-        if (!budget_->Spend()) {
+        if (!budget_->Spend(visits)) {
           cellsLeftOut += CellsOf(insert) - cellsTaken;
           return;
         }

@@ -1,7 +1,8 @@
 // The work that opening a DXF file may take beyond reading its entities,
-// in visits: each cell of an INSERT (its block brought in once) and each
-// entity of a block met there, in the extents' pass and in the expansion
-// alike, and the points of splines of high degree. It bounds the time and
+// in visits: each cell of an INSERT (its block brought in once, and each
+// entity of it the drawing can't hold and counts) and each entity of a
+// block met there, in the extents' pass and in the expansion alike, and
+// the points of splines of high degree. It bounds the time and
 // memory of a file whose references multiply (arrays of arrays, deep
 // nesting) or whose curves cost without end, by a number that a drawing of
 // a few million entities stays within.

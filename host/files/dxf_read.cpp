@@ -87,6 +87,8 @@ bool OpenDxf(const std::string& path, double chordTolerance, std::string* error)
   for (const auto& entry : expanded.skipped) {
     Say("skipped " + std::to_string(entry.second) + " " + entry.first);
   }
-  if (expanded.cellsLeftOut > 0) Say("skipped " + std::to_string(expanded.cellsLeftOut) + kBeyondBudget);
+  if (expanded.cellsLeftOut > 0) {
+    Say("skipped " + std::to_string(expanded.cellsLeftOut) + kBeyondBudget);
+  }
   return true;
 }

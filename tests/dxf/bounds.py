@@ -45,6 +45,10 @@ def line(x=0):
     return groups((0, "LINE"), (8, "0"), (10, x), (20, 0), (11, x + 1), (21, 1))
 
 
+def hatches(count):
+    return "".join(groups((0, "HATCH"), (8, "0")) for _ in range(count))
+
+
 def drawing(block_list, body):
     return HEADER + blocks(*block_list) + entities(body) + END
 
@@ -79,7 +83,7 @@ BUDGET = "INSERT cells: the block references took all 4000000 visits"
 DAMAGED = " is a damaged DXF file: "
 
 # name, the file's text, whether it opens, what the transcript must hold
-# (after the file's name for a refusal).
+# (after the file's name for a refusal; the lines `open` says, one a line).
 ROWS = [
     ("block inserting itself",
      drawing([("SELF", line() + "".join(insert("SELF", x=i) for i in range(10)))], insert("SELF")),
@@ -93,6 +97,9 @@ ROWS = [
     ("a 2000 x 1000 array of a line",
      drawing([("L", line())], insert("L", 2000, 1000)),
      True, "skipped 1 " + BUDGET),
+    ("a 1e5 x 1e5 array of 1000 hatches",
+     drawing([("H", hatches(1000))], insert("H", 100000, 100000)),
+     True, "skipped 3996000 HATCH\nskipped 9999996004 " + BUDGET),
     ("hex real", with_real("0x10"), False, DAMAGED + "line 20 holds no number"),
     ("inf real", with_real("inf"), False, DAMAGED + "line 20 holds no number"),
     ("infinity real", with_real("-infinity"), False, DAMAGED + "line 20 holds no number"),
@@ -125,7 +132,7 @@ def run(xphost, folder, index, row):
         if result.returncode != 0:
             problems.append("refused, exit %d" % result.returncode)
         opened = lines[lines.index("> open " + path) + 1:lines.index("unregistered")]
-        if opened != ([said] if said else []):
+        if opened != (said.split("\n") if said else []):
             problems.append("said %r" % opened)
     else:
         expected = "error: line 2: " + path + said
