@@ -76,9 +76,13 @@ for t in "${targets[@]}"; do
   faults=$(find "$out/artifacts/$t" -type f \( -name 'crash-*' -o -name 'leak-*' \
            -o -name 'oom-*' \) | wc -l)
   slow=$(find "$out/artifacts/$t" -type f -name 'timeout-*' | wc -l)
-  # Fork mode's workers say each one in the log, kept or not.
-  said=$(grep -c 'ERROR: libFuzzer: timeout' "$log")
-  [ "$said" -gt "$slow" ] && slow=$said
+  # Fork mode counts its workers' in its status lines, kept or not.
+  counts=$(grep -o 'oom/timeout/crash: [0-9]*/[0-9]*/[0-9]*' "$log" | tail -n 1 | grep -o '[0-9/]*$')
+  if [ -n "$counts" ]; then
+    IFS=/ read -r ooms timeouts crashes <<< "$counts"
+    [ "$timeouts" -gt "$slow" ] && slow=$timeouts
+    [ $((ooms + crashes)) -gt "$faults" ] && faults=$((ooms + crashes))
+  fi
   printf '%-12s %14s %10s %8s %11s\n' "$t" "${runs:-?}" "${rate:-?}" "$faults" "$slow"
   [ "$faults" -ne 0 ] || [ "$slow" -ne 0 ] && status=1
 done
