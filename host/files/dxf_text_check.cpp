@@ -137,7 +137,8 @@ class Lines {
     at_ = 0;
     end_ = std::fread(buffer_.get(), 1, kChunk, file_);
     read_ += end_;
-    return end_ > 0 && !TooLarge();
+    if (TooLarge()) end_ = 0;  // the bytes past the cap are no line
+    return end_ > 0;
   }
 
   std::FILE* file_;
@@ -231,7 +232,7 @@ bool CheckDxfText(const std::string& path, std::string* problem) {
     if (!groups.ended) {
       groups.lines = number;
       *problem = GroupFault(path, number, text, &groups);
-      if (!problem->empty()) return false;
+      if (!problem->empty() && !lines.TooLarge()) return false;  // else a line cut by the cap
     }
     if (!lineFault.empty()) continue;
     std::string fault = LineFault(length, nul);
