@@ -23,7 +23,8 @@ const char kBadCode[] = " holds no group code";
 const char kBadNumber[] = " holds no number";
 const char kCutShort[] = ": the file ends inside a group";
 const char kNoEof[] = " without the EOF group";
-const char kTooLarge[] = " holds more than 4 GiB, more than the host can hold as a drawing";
+const std::string kTooLarge = " holds more than " + std::to_string(kMaxDxfBytes >> 30) +
+                              " GiB, more than the host can hold as a drawing";
 
 // dxflib's line buffer holds 1023 bytes and the NUL, the line feed among them.
 constexpr size_t kLongestLine = 1022;
@@ -117,7 +118,7 @@ class Lines {
       const char* from = buffer_.get() + at_;
       const char* feed = static_cast<const char*>(std::memchr(from, '\n', end_ - at_));
       size_t size = feed ? size_t(feed - from) : end_ - at_;
-      size_t kept = std::min(size, kLongestLine + 1 - std::min(text->size(), kLongestLine + 1));
+      size_t kept = std::min(size, kLongestLine + 1 - text->size());  // never below 0
       text->append(from, kept);
       *nul = *nul || std::memchr(from, '\0', size) != nullptr;
       *length += size;
