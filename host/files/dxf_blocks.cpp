@@ -13,7 +13,7 @@ namespace {
 constexpr int kMaxNesting = 16;
 
 const std::string kSplineBeyondBudget =
-    "SPLINE (its degree took the rest of " + std::to_string(kBlockVisits) + " visits)";
+    "SPLINE (its points beyond the budget of " + std::to_string(kBlockVisits) + " visits)";
 
 uint64_t CellsOf(const Item& insert) { return uint64_t(insert.rows) * uint64_t(insert.cols); }
 

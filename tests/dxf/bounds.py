@@ -61,11 +61,11 @@ def with_real(value):
     return text
 
 
-def spline(points):
-    """A clamped cubic spline of that many control points, its knots given."""
-    degree = 3
+def spline(points, degree=3, knotted=True):
+    """A clamped spline of that many control points, its knots given or not."""
     knots = [0.0] * (degree + 1) + [float(i) for i in range(1, points - degree)]
     knots += [float(points - degree)] * (degree + 1)
+    knots = knots if knotted else []
     body = groups((0, "SPLINE"), (8, "0"), (70, 8), (71, degree), (72, len(knots)),
                   (73, points), (74, 0))
     body += "".join(" 40\n%g\n" % k for k in knots)
@@ -111,6 +111,8 @@ ROWS = [
      False, DAMAGED + "the file ends at line 28 without the EOF group"),
     ("EOF alone", END, True, ""),
     ("spline of 65535 points and 65539 knots", spline(65535), True, ""),
+    ("spline of degree 1000", spline(3000, 1000, False),
+     True, "skipped 1 SPLINE (its points beyond the budget of 4000000 visits)"),
     ("a value beyond the longest line", long_value(4 << 20),
      False, DAMAGED + "line 26 is longer than 1022 characters"),
 ]
