@@ -2,28 +2,47 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "host/base/text.h"
 #include "host/files/dxf_curves.h"
 
 namespace {
 
-// Blocks nested deeper than this are taken as a reference to themselves.
+// Blocks nested deeper than this are left out.
 constexpr int kMaxNesting = 16;
-// Block references bring in at most this many entities in all.
-constexpr size_t kMaxExpanded = 1000000;
+
+const std::string kSplineBeyondBudget =
+    "SPLINE (its points beyond the budget of " + std::to_string(kBlockVisits) + " visits)";
+
+uint64_t CellsOf(const Item& insert) { return uint64_t(insert.rows) * uint64_t(insert.cols); }
+
+// A cell of a reference visits its block and the entities of the block
+// that the drawing can't hold, which it counts.
+uint64_t VisitsOfCell(const Block& block) {
+  uint64_t visits = 1;
+  for (const auto& entry : block.skipped) visits += uint64_t(entry.second);
+  return visits;
+}
 
 class Expander {
  public:
-  Expander(const DrawingReader& reader, double tolerance)
-      : reader_(reader), tolerance_(tolerance) {}
+  Expander(const DrawingReader& reader, double tolerance, VisitBudget* budget)
+      : reader_(reader), tolerance_(tolerance), budget_(budget) {}
 
   std::vector<Shape> shapes;
   std::map<std::string, int> skipped;
+  uint64_t cellsLeftOut = 0;
 
+  // Model space's own entities (depth 0) are the file's and cost nothing;
+  // those of a block cost a visit each.
   void Expand(const Block& block, const Transform& t, const NamedAttributes& outer, int depth) {
     for (const auto& entry : block.skipped) skipped[entry.first] += entry.second;
     for (const Item& item : block.items) {
+      if (depth > 0 && !budget_->Spend()) {
+        if (item.kind == Item::kInsert) cellsLeftOut += CellsOf(item);
+        continue;
+      }
       NamedAttributes named = Inherit(item.named, outer, depth);
       if (item.kind == Item::kInsert) {
         ExpandInsert(item, t, named, depth);
@@ -48,10 +67,6 @@ class Expander {
 
   void ExpandInsert(const Item& insert, const Transform& t, const NamedAttributes& named,
                     int depth) {
-    if (shapes.size() >= kMaxExpanded) {
-      ++skipped["INSERT (beyond " + std::to_string(kMaxExpanded) + " entities)"];
-      return;
-    }
     auto found = reader_.blocks.find(insert.text);
     if (found == reader_.blocks.end() || depth >= kMaxNesting) {
       ++skipped[found == reader_.blocks.end() ? "INSERT (no such block)"
@@ -61,12 +76,18 @@ class Expander {
     const Block& block = found->second;
     Transform unbased = Transform::Scale(insert.sx, insert.sy).After(
         Transform::Move(-block.base.x, -block.base.y));
-    for (int row = 0; row < insert.rows && shapes.size() < kMaxExpanded; ++row) {
-      for (int col = 0; col < insert.cols && shapes.size() < kMaxExpanded; ++col) {
+    Transform turned = Transform::Move(insert.at[0].x, insert.at[0].y)
+                           .After(Transform::Turn(insert.angle));
+    uint64_t visits = VisitsOfCell(block), cellsTaken = 0;
+    for (int row = 0; row < insert.rows; ++row) {
+      for (int col = 0; col < insert.cols; ++col) {
+        if (!budget_->Spend(visits)) {
+          cellsLeftOut += CellsOf(insert) - cellsTaken;
+          return;
+        }
+        ++cellsTaken;
         Transform placed =
-            Transform::Move(insert.at[0].x, insert.at[0].y)
-                .After(Transform::Turn(insert.angle))
-                .After(Transform::Move(col * insert.colSpacing, row * insert.rowSpacing))
+            turned.After(Transform::Move(col * insert.colSpacing, row * insert.rowSpacing))
                 .After(unbased);
         Expand(block, t.After(placed), named, depth + 1);
       }
@@ -151,7 +172,9 @@ class Expander {
         return;
       }
       case Item::kSpline: {
-        std::vector<Vec> points = SplinePoints(item.spline, tolerance);
+        bool spent = false;
+        std::vector<Vec> points = SplinePoints(item.spline, tolerance, budget_, &spent);
+        if (spent) ++skipped[kSplineBeyondBudget];
         if (points.size() >= 2) PutPoints(points, item.spline.closed, t, named);
         return;
       }
@@ -197,6 +220,7 @@ class Expander {
 
   const DrawingReader& reader_;
   double tolerance_;
+  VisitBudget* budget_;
 };
 
 // The extents of the file's entities, near enough to size the tolerance by:
@@ -212,19 +236,25 @@ struct Extents {
   double Span() const { return x0 > x1 ? 0 : std::max(x1 - x0, y1 - y0); }
 };
 
+// The budget spent, the rest is left out of the extents.
 void AddExtents(const DrawingReader& reader, const Block& block, const Transform& t, int depth,
-                Extents* box) {
+                VisitBudget* budget, Extents* box) {
   for (const Item& item : block.items) {
+    if (depth > 0 && !budget->Spend()) return;
     switch (item.kind) {
       case Item::kInsert: {
         auto found = reader.blocks.find(item.text);
         if (found == reader.blocks.end() || depth >= kMaxNesting) break;
+        if (!budget->Spend()) {  // model space's own entities still count
+          if (depth > 0) return;
+          break;
+        }
         Transform placed = Transform::Move(item.at[0].x, item.at[0].y)
                                .After(Transform::Turn(item.angle))
                                .After(Transform::Scale(item.sx, item.sy))
                                .After(Transform::Move(-found->second.base.x,
                                                       -found->second.base.y));
-        AddExtents(reader, found->second, t.After(placed), depth + 1, box);
+        AddExtents(reader, found->second, t.After(placed), depth + 1, budget, box);
         break;
       }
       case Item::kArc:
@@ -257,14 +287,49 @@ void AddExtents(const DrawingReader& reader, const Block& block, const Transform
 
 }  // namespace
 
-ExpandedDrawing Expand(const DrawingReader& reader, double tolerance) {
-  Expander expander(reader, tolerance);
-  expander.Expand(reader.model, Transform(), NamedAttributes(), 0);
-  return ExpandedDrawing{std::move(expander.shapes), std::move(expander.skipped)};
+// A walk through the blocks each reference leads to, without recursion (a
+// chain of blocks may be as long as the file): a block met again while it
+// is still on the path brings itself in.
+std::string SelfInsertingBlock(const DrawingReader& reader) {
+  enum Mark { kUnseen, kOnPath, kDone };
+  using Entry = std::map<std::string, Block>::const_iterator;
+  std::unordered_map<const Block*, Mark> marks;
+  std::vector<std::pair<Entry, size_t>> path;  // each block and its next item
+  for (Entry root = reader.blocks.begin(); root != reader.blocks.end(); ++root) {
+    if (marks[&root->second] != kUnseen) continue;
+    marks[&root->second] = kOnPath;
+    path.push_back({root, 0});
+    while (!path.empty()) {
+      const std::vector<Item>& items = path.back().first->second.items;
+      if (path.back().second == items.size()) {
+        marks[&path.back().first->second] = kDone;
+        path.pop_back();
+        continue;
+      }
+      const Item& item = items[path.back().second++];
+      if (item.kind != Item::kInsert) continue;
+      Entry next = reader.blocks.find(item.text);
+      if (next == reader.blocks.end()) continue;
+      Mark& mark = marks[&next->second];
+      if (mark == kOnPath) return next->first;
+      if (mark == kUnseen) {
+        mark = kOnPath;
+        path.push_back({next, 0});
+      }
+    }
+  }
+  return std::string();
 }
 
-double SpanOfModel(const DrawingReader& reader) {
+ExpandedDrawing Expand(const DrawingReader& reader, double tolerance, VisitBudget* budget) {
+  Expander expander(reader, tolerance, budget);
+  expander.Expand(reader.model, Transform(), NamedAttributes(), 0);
+  return ExpandedDrawing{std::move(expander.shapes), std::move(expander.skipped),
+                         expander.cellsLeftOut};
+}
+
+double SpanOfModel(const DrawingReader& reader, VisitBudget* budget) {
   Extents box;
-  AddExtents(reader, reader.model, Transform(), 0, &box);
+  AddExtents(reader, reader.model, Transform(), 0, budget, &box);
   return box.Span();
 }

@@ -27,12 +27,43 @@ std::vector<double> KnotsOf(const Spline& s) {
   return knots;
 }
 
+// The knot span of a parameter: the first k from the degree p up to n - 1
+// (n control points) with u < knots[k + 1], else n - 1, as a walk from p
+// finds it, by a binary search. Knots of the file need not rise, nor be
+// numbers: the search runs on their running maximum, and a NaN knot stops
+// every walk that reaches it.
+class KnotSpans {
+ public:
+  KnotSpans(const std::vector<double>& knots, int p, int n) : p_(p), n_(n), stop_(n) {
+    double highest = -INFINITY;
+    for (int j = p + 1; j < n; ++j) {
+      if (std::isnan(knots[j])) {
+        stop_ = j;
+        break;
+      }
+      highest = std::max(highest, knots[j]);
+      rising_.push_back(highest);
+    }
+  }
+  int SpanOf(double u) const {
+    if (std::isnan(u)) return p_;
+    auto above = std::upper_bound(rising_.begin(), rising_.end(), u);
+    int first = std::min(stop_, p_ + 1 + static_cast<int>(above - rising_.begin()));
+    return std::min(first, n_) - 1;
+  }
+
+ private:
+  int p_, n_;
+  int stop_;                    // the first NaN knot's index, or n
+  std::vector<double> rising_;  // the highest of knots p + 1 .. j, from j = p + 1
+};
+
 // de Boor's algorithm on the weighted control points.
-Vec SplineAt(const Spline& s, const std::vector<double>& knots, double u) {
+Vec SplineAt(const Spline& s, const std::vector<double>& knots, const KnotSpans& spans,
+             double u) {
   int p = std::max(1, s.degree);
   int n = static_cast<int>(s.control.size());
-  int k = p;
-  while (k < n - 1 && u >= knots[k + 1]) ++k;
+  int k = spans.SpanOf(u);
   std::vector<double> x(p + 1), y(p + 1), w(p + 1);
   for (int j = 0; j <= p; ++j) {
     int i = std::min(std::max(j + k - p, 0), n - 1);
@@ -60,17 +91,19 @@ double DistanceToChord(Vec p, Vec a, Vec b) {
 }
 
 // Appends the points of curve(t) for t in (t0, t1], halving each piece until
-// its middle lies within the tolerance of its chord.
+// its middle lies within the tolerance of its chord; a = curve(t0) and
+// b = curve(t1), each point computed once.
 template <typename Curve>
-void SampleCurve(const Curve& curve, double t0, double t1, double tolerance, int depth,
-                 std::vector<Vec>* out) {
-  Vec a = curve(t0), b = curve(t1);
+void SampleCurve(const Curve& curve, double t0, Vec a, double t1, Vec b, double tolerance,
+                 int depth, std::vector<Vec>* out) {
   double mid = (t0 + t1) / 2;
-  if (depth < kMaxHalvings && out->size() < kMaxCurvePoints &&
-      DistanceToChord(curve(mid), a, b) > tolerance) {
-    SampleCurve(curve, t0, mid, tolerance, depth + 1, out);
-    SampleCurve(curve, mid, t1, tolerance, depth + 1, out);
-    return;
+  if (depth < kMaxHalvings && out->size() < kMaxCurvePoints) {
+    Vec m = curve(mid);
+    if (DistanceToChord(m, a, b) > tolerance) {
+      SampleCurve(curve, t0, a, mid, m, tolerance, depth + 1, out);
+      SampleCurve(curve, mid, m, t1, b, tolerance, depth + 1, out);
+      return;
+    }
   }
   out->push_back(b);
 }
@@ -80,7 +113,7 @@ std::vector<Vec> Sampled(const Curve& curve, double t0, double t1, int pieces, d
   std::vector<Vec> points{curve(t0)};
   for (int i = 0; i < pieces; ++i) {
     double a = t0 + (t1 - t0) * i / pieces, b = t0 + (t1 - t0) * (i + 1) / pieces;
-    SampleCurve(curve, a, b, tolerance, 0, &points);
+    SampleCurve(curve, a, curve(a), b, curve(b), tolerance, 0, &points);
   }
   return points;
 }
@@ -168,7 +201,8 @@ std::vector<Vec> EllipsePoints(Vec center, Vec major, double ratio, double start
   return Sampled(at, start, start + sweep, kFirstPieces * std::max(1, quarters), tolerance);
 }
 
-std::vector<Vec> SplinePoints(const Spline& given, double tolerance) {
+std::vector<Vec> SplinePoints(const Spline& given, double tolerance, VisitBudget* budget,
+                              bool* spent) {
   if (given.control.size() < 2) return FitPoints(given.fit, tolerance);
   // A degree of 1 to one less than the control points: a larger one (or
   // none) the points can't carry.
@@ -179,8 +213,22 @@ std::vector<Vec> SplinePoints(const Spline& given, double tolerance) {
   size_t n = s.control.size();
   double u0 = knots[p], u1 = knots[n];
   if (!(u1 > u0)) return s.control;
-  auto at = [&](double u) { return SplineAt(s, knots, std::min(u, u1)); };
+  KnotSpans knotSpans(knots, static_cast<int>(p), static_cast<int>(n));
+  // Once the budget is spent every point is NaN, which no chord strays
+  // from: the sampling ends in a piece a span.
+  uint64_t cost = uint64_t(p) * p / kDeBoorPerVisit;
+  bool out = false;
+  auto at = [&](double u) {
+    if (out || (cost > 0 && budget && !budget->Spend(cost))) {
+      out = true;
+      return Vec{NAN, NAN};
+    }
+    return SplineAt(s, knots, knotSpans, std::min(u, u1));
+  };
   int spans = 0;
   for (size_t i = p; i < n; ++i) spans += knots[i + 1] > knots[i] ? 1 : 0;
-  return Sampled(at, u0, u1, kFirstPieces * std::max(1, spans), tolerance);
+  std::vector<Vec> points = Sampled(at, u0, u1, kFirstPieces * std::max(1, spans), tolerance);
+  if (!out) return points;
+  if (spent) *spent = true;
+  return std::vector<Vec>();
 }

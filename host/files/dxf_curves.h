@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "host/files/dxf_budget.h"
 #include "host/files/dxf_plane.h"
 
 struct Vertex {
@@ -44,5 +45,9 @@ std::vector<Vec> EllipsePoints(Vec center, Vec major, double ratio, double start
 
 // A spline by its control points (its own knots where they fit, else
 // clamped and uniform; a degree of 1 to one less than the points), or, with
-// fewer than two, through its fit points.
-std::vector<Vec> SplinePoints(const Spline& spline, double tolerance);
+// fewer than two, through its fit points. A point of degree p costs the
+// square of p over kDeBoorPerVisit visits of *budget (none: no bound);
+// when they run out, the spline gives no points and *spent is set.
+constexpr int kDeBoorPerVisit = 64;
+std::vector<Vec> SplinePoints(const Spline& spline, double tolerance,
+                              VisitBudget* budget = nullptr, bool* spent = nullptr);

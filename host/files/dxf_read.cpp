@@ -9,7 +9,9 @@
 // formatting codes. Layers keep their names, colours and frozen state
 // (dxf_layers.h). What the drawing can't hold (hatches, solids, faces,
 // images, dimensions, ...) is counted and said, `skipped 2 HATCH`, never
-// dropped silently.
+// dropped silently; so are the cells of block references beyond the
+// budget of visits (kBlockVisits). A block that inserts itself makes the
+// file damaged.
 #include <dxflib/dl_dxf.h>
 
 #include <string>
@@ -25,6 +27,9 @@ namespace {
 
 const std::string kTooManyNodes =
     " has a polyline of more than " + std::to_string(kMaxPolylineNodes) + " nodes";
+const char kInsertsItself[] = " inserts itself";
+const std::string kBeyondBudget =
+    " INSERT cells: the block references took all " + std::to_string(kBlockVisits) + " visits";
 
 // The default tolerance is this part of the drawing's extent.
 constexpr double kToleranceOfExtent = 1e-4;
@@ -41,7 +46,6 @@ bool ReadWithDxflib(const std::string& path, DrawingReader* reader, std::string*
   }
   reader->Finish();
   if (!read) *error = kDxfCannotRead + path;
-  else if (!reader->sawSection) *error = path + kDxfNoDrawing;
   return error->empty();
 }
 
@@ -65,10 +69,16 @@ bool OpenDxf(const std::string& path, double chordTolerance, std::string* error)
     if (error) *error = problem;
     return false;
   }
+  std::string looped = SelfInsertingBlock(reader);
+  if (!looped.empty()) {
+    if (error) *error = path + kDxfDamaged + ": block \"" + looped + "\"" + kInsertsItself;
+    return false;
+  }
+  VisitBudget budget;
   double tolerance =
-      chordTolerance > 0 ? chordTolerance : kToleranceOfExtent * SpanOfModel(reader);
+      chordTolerance > 0 ? chordTolerance : kToleranceOfExtent * SpanOfModel(reader, &budget);
   if (!(tolerance > 0)) tolerance = kToleranceOfExtent;
-  ExpandedDrawing expanded = Expand(reader, tolerance);
+  ExpandedDrawing expanded = Expand(reader, tolerance, &budget);
   if (HoldsTooManyNodes(expanded.shapes)) {
     if (error) *error = path + kTooManyNodes;
     return false;
@@ -76,6 +86,9 @@ bool OpenDxf(const std::string& path, double chordTolerance, std::string* error)
   AppendShapes(reader, expanded.shapes, &expanded.skipped);
   for (const auto& entry : expanded.skipped) {
     Say("skipped " + std::to_string(entry.second) + " " + entry.first);
+  }
+  if (expanded.cellsLeftOut > 0) {
+    Say("skipped " + std::to_string(expanded.cellsLeftOut) + kBeyondBudget);
   }
   return true;
 }

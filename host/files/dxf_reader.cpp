@@ -91,7 +91,6 @@ void DrawingReader::processCodeValuePair(unsigned int code, const std::string& v
   entityKind.clear();
   entityInPaperSpace = false;
   if (value == "SECTION") {
-    sawSection = true;
     sectionNameNext = true;
   } else if (value == "ENDSEC") {
     section.clear();

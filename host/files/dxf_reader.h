@@ -66,7 +66,6 @@ class DrawingReader : public DL_CreationAdapter {
   std::map<std::string, Block> blocks;
   std::map<std::string, LayerLook> layers;
   std::vector<std::string> layerOrder;  // first mention first
-  bool sawSection = false;
 
   void processCodeValuePair(unsigned int code, const std::string& value) override;
   void addLayer(const DL_LayerData& data) override;

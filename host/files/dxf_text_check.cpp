@@ -1,10 +1,14 @@
 #include "host/files/dxf_text_check.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <memory>
 
 #include "host/base/text.h"
 #include "records/entities.h"
@@ -18,24 +22,36 @@ namespace {
 const char kBadCode[] = " holds no group code";
 const char kBadNumber[] = " holds no number";
 const char kCutShort[] = ": the file ends inside a group";
+const char kNoEof[] = " without the EOF group";
+const std::string kTooLarge = " holds more than " + std::to_string(kMaxDxfBytes >> 30) +
+                              " GiB, more than the host can hold as a drawing";
 
 // dxflib's line buffer holds 1023 bytes and the NUL, the line feed among them.
 constexpr size_t kLongestLine = 1022;
 
+// A spline of the most control points a polyline holds has up to as many
+// knots again: their count is the points' and the degree's and one, and
+// the degree is less than the points.
+constexpr long long kMaxKnots = 2 * (long long)kMaxPolylineNodes;
+
 struct CountGroup {
   const char* entity;
   long code;
+  long long most;
 };
 
 const CountGroup kCountGroups[] = {
-    {"LWPOLYLINE", 90}, {"SPLINE", 72}, {"SPLINE", 73}, {"SPLINE", 74}, {"LEADER", 76},
+    {"LWPOLYLINE", 90, kMaxPolylineNodes}, {"SPLINE", 72, kMaxKnots},
+    {"SPLINE", 73, kMaxPolylineNodes},     {"SPLINE", 74, kMaxPolylineNodes},
+    {"LEADER", 76, kMaxPolylineNodes},
 };
 
-bool IsCount(const std::string& entity, long code) {
+// The most a count group of the entity may say, or -1 for no count group.
+long long MostOf(const std::string& entity, long code) {
   for (const CountGroup& group : kCountGroups) {
-    if (group.code == code && SameNoCase(entity, group.entity)) return true;
+    if (group.code == code && SameNoCase(entity, group.entity)) return group.most;
   }
-  return false;
+  return -1;
 }
 
 // A whole number as DXF writes one: an optional sign, then digits, of a
@@ -51,28 +67,93 @@ bool IsInteger(const std::string& text) {
   return errno != ERANGE && v >= INT32_MIN && v <= UINT32_MAX;
 }
 
-bool IsReal(const std::string& text) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  std::strtod(text.c_str(), &end);
-  return *end == '\0';
+size_t DigitsFrom(const std::string& text, size_t* i) {
+  size_t start = *i;
+  while (*i < text.size() && std::isdigit(static_cast<unsigned char>(text[*i]))) ++*i;
+  return *i - start;
 }
 
-// Group codes of coordinates, sizes and angles (reals), and of colours,
-// flags and counts (integers).
-bool WantsReal(long code) { return code >= 10 && code <= 59; }
+// A real as dxflib reads one, through a stream in the C locale: an optional
+// sign, digits with at most one point among them, then perhaps an exponent
+// (e or E, a sign, digits), of a finite value. What else strtod takes
+// (inf, nan, hex) dxflib reads as 0, a value beyond the doubles as the
+// largest, and a text with more after the number as the number alone.
+bool IsReal(const std::string& text) {
+  size_t i = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
+  size_t digits = DigitsFrom(text, &i);
+  if (i < text.size() && text[i] == '.') digits += DigitsFrom(text, &++i);
+  if (digits == 0) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    if (DigitsFrom(text, &i) == 0) return false;
+  }
+  return i == text.size() && std::isfinite(std::strtod(text.c_str(), nullptr));
+}
+
+// Group codes of coordinates, sizes and angles and of the extrusion
+// (reals), and of colours, flags and counts (integers).
+bool WantsReal(long code) { return (code >= 10 && code <= 59) || (code >= 210 && code <= 239); }
 bool WantsInteger(long code) { return (code >= 60 && code <= 79) || (code >= 90 && code <= 99); }
 
 std::string AtLine(const std::string& path, size_t number, const std::string& what) {
   return path + kDxfDamaged + ": line " + std::to_string(number) + what;
 }
 
+// The file's lines as they come, each cut at one byte beyond the longest
+// dxflib reads (so that a line of any length costs no more memory), up to
+// kMaxDxfBytes in all.
+class Lines {
+ public:
+  explicit Lines(std::FILE* file) : file_(file), buffer_(new char[kChunk]) {}
+
+  // The next line, without its line feed; false at the file's end.
+  bool Next(std::string* text, uint64_t* length, bool* nul) {
+    text->clear();
+    *length = 0;
+    *nul = false;
+    bool any = false;
+    while (at_ < end_ || Fill()) {
+      any = true;
+      const char* from = buffer_.get() + at_;
+      const char* feed = static_cast<const char*>(std::memchr(from, '\n', end_ - at_));
+      size_t size = feed ? size_t(feed - from) : end_ - at_;
+      size_t kept = std::min(size, kLongestLine + 1 - text->size());  // never below 0
+      text->append(from, kept);
+      *nul = *nul || std::memchr(from, '\0', size) != nullptr;
+      *length += size;
+      at_ += feed ? size + 1 : size;
+      if (feed) return true;
+    }
+    return any;
+  }
+  bool TooLarge() const { return read_ > kMaxDxfBytes; }
+  bool Failed() const { return std::ferror(file_) != 0; }
+
+ private:
+  static constexpr size_t kChunk = 1 << 16;
+
+  bool Fill() {
+    if (TooLarge()) return false;
+    at_ = 0;
+    end_ = std::fread(buffer_.get(), 1, kChunk, file_);
+    read_ += end_;
+    if (TooLarge()) end_ = 0;  // the bytes past the cap are no line
+    return end_ > 0;
+  }
+
+  std::FILE* file_;
+  std::unique_ptr<char[]> buffer_;
+  size_t at_ = 0, end_ = 0;
+  uint64_t read_ = 0;
+};
+
 // The fault of one line as dxflib reads it, or nothing.
-std::string LineFault(const std::string& line) {
-  if (line.size() > kLongestLine) {
+std::string LineFault(uint64_t length, bool nul) {
+  if (length > kLongestLine) {
     return " is longer than " + std::to_string(kLongestLine) + " characters";
   }
-  if (line.find('\0') != std::string::npos) return " holds a NUL byte";
+  if (nul) return " holds a NUL byte";
   return std::string();
 }
 
@@ -81,8 +162,9 @@ std::string LineFault(const std::string& line) {
 struct GroupState {
   long code = 0;
   std::string entity;
-  bool ended = false;  // the EOF group was read: what follows is no group
-  size_t lines = 0;    // read up to the end
+  bool ended = false;    // the EOF group was read: what follows is no group
+  bool sections = false;  // a section began
+  size_t lines = 0;       // read up to the end
 };
 
 // The fault of value or code line `number` of the groups, or nothing.
@@ -95,6 +177,8 @@ std::string GroupFault(const std::string& path, size_t number, const std::string
     groups->code = std::strtol(text.c_str(), nullptr, 10);
   } else if (groups->code == 0 && text == "EOF") {
     groups->ended = true;
+  } else if (groups->code == 0 && text == "SECTION") {
+    groups->sections = true;
   } else if ((WantsReal(groups->code) && !IsReal(text)) ||
              (WantsInteger(groups->code) && !IsInteger(text))) {
     return AtLine(path, number, kBadNumber);
@@ -109,40 +193,56 @@ std::string CountFault(size_t number, const std::string& text, long* code,
     *code = std::strtol(text.c_str(), nullptr, 10);
   } else if (*code == 0) {
     *entity = text;
-  } else if (IsCount(*entity, *code) &&
-             std::strtoll(text.c_str(), nullptr, 10) > kMaxPolylineNodes) {
-    return " holds a count of more than " + std::to_string(kMaxPolylineNodes);
+  } else {
+    long long most = MostOf(*entity, *code);
+    if (most >= 0 && std::strtoll(text.c_str(), nullptr, 10) > most) {
+      return " holds a count of more than " + std::to_string(most);
+    }
   }
   return std::string();
+}
+
+// What the file's end says of its groups: nothing when they are whole.
+std::string EndFault(const std::string& path, const GroupState& groups) {
+  if (groups.lines == 0) return path + kDxfNoDrawing;
+  if (groups.lines % 2 == 1) return path + kDxfDamaged + kCutShort;
+  if (groups.ended) return std::string();
+  if (!groups.sections) return path + kDxfNoDrawing;
+  return path + kDxfDamaged + ": the file ends at line " + std::to_string(groups.lines) + kNoEof;
 }
 
 }  // namespace
 
 bool CheckDxfText(const std::string& path, std::string* problem) {
-  std::ifstream file(path, std::ios::binary);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                        &std::fclose);
   if (!file) {
     *problem = kDxfCannotRead + path;
     return false;
   }
+  Lines lines(file.get());
   GroupState groups;
   std::string lineFault;  // the first, said once the groups are found sound
   long code = 0;
   std::string entity;
   std::string line;
-  for (size_t number = 1; std::getline(file, line); ++number) {
+  uint64_t length = 0;
+  bool nul = false;
+  for (size_t number = 1; lines.Next(&line, &length, &nul); ++number) {
     std::string text = Trimmed(line, " \t\r");
     if (!groups.ended) {
       groups.lines = number;
       *problem = GroupFault(path, number, text, &groups);
-      if (!problem->empty()) return false;
+      if (!problem->empty() && !lines.TooLarge()) return false;  // else a line cut by the cap
     }
     if (!lineFault.empty()) continue;
-    std::string fault = LineFault(line);
+    std::string fault = LineFault(length, nul);
     if (fault.empty()) fault = CountFault(number, text, &code, &entity);
     if (!fault.empty()) lineFault = AtLine(path, number, fault);
   }
-  if (groups.lines == 0) *problem = path + kDxfNoDrawing;
-  if (groups.lines % 2 == 1) *problem = path + kDxfDamaged + kCutShort;
+  if (lines.TooLarge()) *problem = path + kTooLarge;
+  else if (lines.Failed()) *problem = kDxfCannotRead + path;
+  else *problem = EndFault(path, groups);
   if (problem->empty()) *problem = lineFault;
   return problem->empty();
 }

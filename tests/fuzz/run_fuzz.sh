@@ -9,7 +9,10 @@
 # build/fuzz/corpus/NAME, and the input of a fault to
 # build/fuzz/artifacts/NAME/. Copy such an input into tests/fuzz/crashes/NAME/
 # to replay it in every test run from then on. FUZZ_FORK=K runs K worker
-# processes a target. The exit status is 1 when a target found a fault.
+# processes a target. A unit that runs longer than FUZZ_TIMEOUT seconds
+# (default 5) is a slow unit: its input is kept like a crash's (timeout-*),
+# and it counts as a fault. The exit status is 1 when a target found a
+# fault or a slow unit.
 set -u
 seconds=${1:?usage: run_fuzz.sh SECONDS [TARGET ...]}
 shift
@@ -21,13 +24,15 @@ if [ ${#targets[@]} -eq 0 ]; then
   for t in "$bin"/fuzz_*; do targets+=("$(basename "$t" | sed 's/^fuzz_//')"); done
 fi
 
-options=(-max_total_time="$seconds" -timeout=120 -print_final_stats=1
+options=(-max_total_time="$seconds" -timeout="${FUZZ_TIMEOUT:-5}" -print_final_stats=1
          -entropic_scale_per_exec_time=1)
 [ -n "${FUZZ_FORK:-}" ] && options+=(-fork="$FUZZ_FORK")
 # Inputs longer than libFuzzer's default, where a target needs them: NC
 # programs across two of the module's 32 KiB read buffers, and DXF drawings of
 # every kind the reader takes in.
 declare -A max_len=([nc_program]=98304 [dxf_open]=32768)
+# The dictionary of a target, where it has one other than tests/fuzz/NAME.dict.
+declare -A dict=([dxf_open]=dxf.dict)
 # The one leak of a system library the sanitizer builds know (tests/lsan.supp).
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 # Where i386 programs run through qemu-i386 (tools/setup.sh), LeakSanitizer
@@ -41,7 +46,8 @@ pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$out/corpus/$t" "$out/artifacts/$t" "$out/logs"
   extra=()
-  [ -f "$root/tests/fuzz/$t.dict" ] && extra+=(-dict="$root/tests/fuzz/$t.dict")
+  words=$root/tests/fuzz/${dict[$t]:-$t.dict}
+  [ -f "$words" ] && extra+=(-dict="$words")
   [ -n "${max_len[$t]:-}" ] && extra+=(-max_len="${max_len[$t]}")
   seeds=("$root/tests/fuzz/corpus/$t")
   [ -d "$root/tests/fuzz/crashes/$t" ] && seeds+=("$root/tests/fuzz/crashes/$t")
@@ -56,7 +62,7 @@ for i in "${!targets[@]}"; do
   wait "${pids[$i]}" || status=1
 done
 
-printf '%-12s %14s %10s %8s\n' target executions exec/s faults
+printf '%-12s %14s %10s %8s %11s\n' target executions exec/s faults "slow units"
 for t in "${targets[@]}"; do
   log=$out/logs/$t.log
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -n 1)
@@ -68,9 +74,17 @@ for t in "${targets[@]}"; do
     rate=$(grep -o 'exec/s [0-9]*' "$log" | tail -n 1 | grep -o '[0-9]*$')
   fi
   faults=$(find "$out/artifacts/$t" -type f \( -name 'crash-*' -o -name 'leak-*' \
-           -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
-  printf '%-12s %14s %10s %8s\n' "$t" "${runs:-?}" "${rate:-?}" "$faults"
-  [ "$faults" -ne 0 ] && status=1
+           -o -name 'oom-*' \) | wc -l)
+  slow=$(find "$out/artifacts/$t" -type f -name 'timeout-*' | wc -l)
+  # Fork mode counts its workers' in its status lines, kept or not.
+  counts=$(grep -o 'oom/timeout/crash: [0-9]*/[0-9]*/[0-9]*' "$log" | tail -n 1 | grep -o '[0-9/]*$')
+  if [ -n "$counts" ]; then
+    IFS=/ read -r ooms timeouts crashes <<< "$counts"
+    [ "$timeouts" -gt "$slow" ] && slow=$timeouts
+    [ $((ooms + crashes)) -gt "$faults" ] && faults=$((ooms + crashes))
+  fi
+  printf '%-12s %14s %10s %8s %11s\n' "$t" "${runs:-?}" "${rate:-?}" "$faults" "$slow"
+  [ "$faults" -ne 0 ] || [ "$slow" -ne 0 ] && status=1
 done
-[ "$status" -ne 0 ] && echo "a target stopped on a fault: see build/fuzz/logs and build/fuzz/artifacts"
+[ "$status" -ne 0 ] && echo "a target found a fault or a slow unit: see build/fuzz/logs and build/fuzz/artifacts"
 exit $status

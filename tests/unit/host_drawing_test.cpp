@@ -603,7 +603,6 @@ TEST_F(HostDrawing, OpenRefusesADamagedFileAndChangesNothing) {
       {"bad code", good + " 1O\n1\n", " is a damaged DXF file: line 9 holds no group code"},
       {"bad number", good + " 10\n1,5\n", " is a damaged DXF file: line 10 holds no number"},
       {"cut short", good + " 10\n", " is a damaged DXF file: the file ends inside a group"},
-      {"only groups", "  0\nEOF\n", " holds no DXF drawing"},
   };
   AddLine(0, 0, 1, 1);
   std::string before = Captured(DumpDrawingHex);
