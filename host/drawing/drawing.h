@@ -36,6 +36,16 @@ uint8_t LayerColor(int16_t layer);
 // While on, every EDraw, EUndraw and DLine2 is said in the transcript.
 void SetTrace(bool on);
 
+// The unit of the drawing's coordinates, where something knows it: the
+// converter from the program it read (G20, G21). The host and the module
+// themselves work in plain drawing units; a session's drawing, and one
+// opened from a file that names none, keep kUnknown.
+enum class DrawingUnits : uint8_t { kUnknown, kMillimetres, kInches };
+void SetDrawingUnits(DrawingUnits units);
+DrawingUnits CurrentDrawingUnits();
+// "mm", "in", or "units" when unknown: the word pictures and summaries use.
+const char* UnitsWord(DrawingUnits units);
+
 // ---- Setting up the drawing (not undo steps) ------------------------------
 
 // Appends a record as it stands (its `length` bytes). Returns its id.

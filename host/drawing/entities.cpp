@@ -37,6 +37,17 @@ void SetCurrentStyle(uint16_t style) { CurrentSettings().lineStyle = style; }
 void SetDecimals(uint8_t decimals) { HeaderBlock()->numberDecimals = decimals; }
 void SetTrace(bool on) { CurrentSettings().trace = on; }
 void SetTextHeight(float height) { HeaderBlock()->currentTextSetting3 = height; }
+void SetDrawingUnits(DrawingUnits units) { CurrentSettings().units = units; }
+DrawingUnits CurrentDrawingUnits() { return CurrentSettings().units; }
+
+const char* UnitsWord(DrawingUnits units) {
+  switch (units) {
+    case DrawingUnits::kMillimetres: return "mm";
+    case DrawingUnits::kInches: return "in";
+    case DrawingUnits::kUnknown: break;
+  }
+  return "units";
+}
 
 void ResizeTexts(uint32_t firstId, float height) {
   std::vector<IndexEntry>& index = DrawingIndex();

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/drawing/drawing.h"
 #include "records/entities.h"
 #include "records/requests.h"
 
@@ -50,6 +51,7 @@ struct DrawingSettings {
   int16_t layer = 0;
   uint16_t lineStyle = kLineStyleSolid;
   bool trace = false;
+  DrawingUnits units = DrawingUnits::kUnknown;
 };
 
 // The index, in id order.
