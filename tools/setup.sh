@@ -21,6 +21,8 @@ packages=(
   wine wine32 xvfb python3 dpkg-dev
   fonts-wine imagemagick python3-ezdxf librsvg2-bin
   clang llvm libclang-rt-14-dev
+  linuxcnc-uspace librecad poppler-utils
+  chromium-headless-shell chromium-driver firefox-esr python3-selenium
 )
 
 mode=${1:-}
