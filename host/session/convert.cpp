@@ -25,6 +25,7 @@
 #include "host/drawing/drawing.h"
 #include "host/files/files.h"
 #include "host/registry/registry.h"
+#include "host/session/batch.h"
 #include "host/session/import_settings.h"
 #include "host/session/program_input.h"
 #include "host/session/runner.h"
@@ -202,9 +203,11 @@ bool Prepare(const CommandLine& line, ProgramInput* program, std::vector<Session
     return false;
   }
   if (!ReadSessions(line.sessions, sessions)) return false;
-  if (!line.out.empty() && !CheckOutput(line.out, &why)) {
-    SayOnStandardError(why);
-    return false;
+  for (const std::string& out : OutputsOf(line)) {
+    if (out != "-" && !CheckOutput(out, &why)) {
+      SayOnStandardError(why);
+      return false;
+    }
   }
   if (!line.registry.empty() && !LoadRegistryFile(line.registry, &why)) {
     SayOnStandardError("registry file " + line.registry + ", " + why);
@@ -260,6 +263,26 @@ std::string LinesReadText(const ProgramLines& lines) {
          " as the import numbers them: it reads a line of more than 249 characters in pieces)";
 }
 
+// "drill.png", "OUT/drill.png, OUT/drill.dxf", "standard output".
+std::string OutputsText(const CommandLine& line) {
+  std::string text;
+  for (const std::string& out : OutputsOf(line)) {
+    text += (text.empty() ? "" : ", ") + (out == "-" ? std::string("standard output") : out);
+  }
+  return text;
+}
+
+// Every output in turn; the first that fails ends the run.
+bool SaveOutputs(const CommandLine& line, std::string* why) {
+  for (const std::string& out : OutputsOf(line)) {
+    const PictureOptions& pictures = SessionFileOptions().pictures;
+    bool saved = out == "-" ? SaveDrawingAs(out, line.formats[0], pictures, why)
+                            : SaveDrawing(out, pictures, why);
+    if (!saved) return false;
+  }
+  return true;
+}
+
 // "39 lines read, 51 entities (...); drill.png written; 0.05 s"
 std::string SummaryText(const CommandLine& line, const ProgramLines& lines,
                         const Outcome& outcome, const EntityCounts& made, double seconds) {
@@ -267,7 +290,7 @@ std::string SummaryText(const CommandLine& line, const ProgramLines& lines,
   snprintf(time, sizeof time, "%.2f s", seconds);
   std::string read = lines.import == 0 && !outcome.stopped ? "an empty program, no blocks"
                                                            : LinesReadText(lines);
-  std::string out = line.out.empty() ? "no output (--out FILE writes one)" : line.out + " written";
+  std::string out = line.out.empty() ? "no output (--out FILE writes one)" : OutputsText(line) + " written";
   return read + ", " + EntitiesText(made) + "; " + out + "; " + time;
 }
 
@@ -275,12 +298,12 @@ std::string SummaryText(const CommandLine& line, const ProgramLines& lines,
 // read and made, the bad lines read on and each warning.
 void SaySummary(const CommandLine& line, const ProgramLines& lines, const Outcome& outcome,
                 const EntityCounts& made, double seconds) {
-  const std::string& name = line.import;
+  const std::string name = line.import == "-" ? "standard input" : line.import;
   if (outcome.stopped) {
     SayOnStandardError(name + ": the import stopped at the bad line " +
                        Grouped(outcome.stoppedAt) + " (--stop-on-error); " +
                        (line.out.empty() ? std::string("nothing written")
-                                         : "what was read before it is in " + line.out));
+                                         : "what was read before it is in " + OutputsText(line)));
   }
   if (line.quiet) return;
   SayOnStandardError(name + ": " + SummaryText(line, lines, outcome, made, seconds));
@@ -316,9 +339,7 @@ int RunConverter(const CommandLine& line) {
     return EndFailedRun(failed->name + ": " + LastSessionError());
   }
   std::string why;
-  if (!line.out.empty() && !SaveDrawing(line.out, SessionFileOptions().pictures, &why)) {
-    return EndFailedRun(why);
-  }
+  if (!SaveOutputs(line, &why)) return EndFailedRun(why);
   HostDetach();
   // The settings of an import that stopped short are not kept.
   bool keepRegistry = line.saveRegistry && !line.registry.empty() && !outcome.stopped;
@@ -333,5 +354,6 @@ int RunConverter(const CommandLine& line) {
   double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - processStart).count();
   SaySummary(line, lines, outcome, made, seconds);
+  SayBatchFigures(line, EntityTotal(made));
   return outcome.stopped ? kExitStopped : kExitDone;
 }

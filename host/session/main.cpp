@@ -14,6 +14,7 @@
 #include "host/files/picture.h"
 #include "host/platform/console.h"
 #include "host/registry/registry.h"
+#include "host/session/batch.h"
 #include "host/session/convert.h"
 #include "host/session/options.h"
 #include "host/session/run_files.h"
@@ -85,6 +86,11 @@ int main(int argc, char** argv) {
       break;
   }
   TakeSignalsForSaves();
+  if (line.batchItem >= 0) {
+    TakeBatchItem(&line);
+  } else if (!line.outDir.empty()) {
+    return RunBatch(line, argc, argv);
+  }
   if (int refused = ClaimRunFiles(line)) return refused;
   SessionFileOptions().chordTolerance = line.chordTolerance;
   PictureOptions& pictures = SessionFileOptions().pictures;
@@ -92,7 +98,7 @@ int main(int argc, char** argv) {
   pictures.width = line.pictureWidth;
   pictures.height = line.pictureHeight;
   // A converted program's pictures are captioned with its name.
-  if (!line.import.empty()) pictures.title = BaseName(line.import);
+  if (!line.import.empty()) pictures.title = line.import == "-" ? "standard input" : BaseName(line.import);
   // The last net: whatever a run throws past its own handling ends it with
   // the transcript said so far, not an abort.
   try {

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +97,7 @@ void AddHostOptions(CLI::App* app, CommandLine* line, std::string* size) {
       ->check(CLI::Validator(
           [](std::string& path) {
             std::string reason;
+            if (path == "-") return std::string();  // standard output, in the --format
             return CanSaveAs(path, &reason) ? std::string() : reason;
           },
           "", "drawing file"));
@@ -125,6 +127,7 @@ void AddHostOptions(CLI::App* app, CommandLine* line, std::string* size) {
 // The import options that apply only when given: their values as parsed,
 // into the command line once the parse is over.
 struct GivenValues {
+  std::string formats;
   int32_t divisor = 0;
   std::string ij;
   float textHeight = 0;
@@ -136,8 +139,29 @@ struct GivenValues {
 // The converter's options: a group of their own, which only --import allows.
 CLI::Option_group* AddImportOptions(CLI::App* app, CommandLine* line, GivenValues* given) {
   CLI::Option_group* convert = app->add_option_group("Import", "converting an NC program");
-  convert->add_option("--import", line->import, "import this NC program, as ISO would")
-      ->type_name("FILE.nc");
+  convert
+      ->add_option("--import", line->imports,
+                   "import this NC program, as ISO would; - reads it from standard\n"
+                   "input. Several (repeated, or named after it with --out-dir) are\n"
+                   "converted side by side")
+      ->type_name("FILE.nc")
+      ->allow_extra_args(false);
+  convert
+      ->add_option("--out-dir", line->outDir,
+                   "write each program's drawing into DIR/NAME.EXT, one for each --format")
+      ->type_name("DIR");
+  convert
+      ->add_option("--format", given->formats,
+                   "the formats of --out-dir, or of --out - (standard output):\n"
+                   "txt, dxf, svg, png, separated by commas")
+      ->type_name("EXT[,EXT...]");
+  convert
+      ->add_option("-j,--jobs", line->jobs,
+                   "how many programs to convert at once (default: one for each core)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 1024).description(""));
+  // A child of the batch: which of the programs it converts.
+  convert->add_option("--batch-item", line->batchItem)->group("")->check(CLI::NonNegativeNumber);
   convert->add_flag("--stop-on-error", line->stopOnError,
                     "stop at the first bad line (exit 3) instead of reading on");
   convert->add_flag("--transcript", line->transcript,
@@ -182,6 +206,73 @@ CLI::Option_group* AddImportOptions(CLI::App* app, CommandLine* line, GivenValue
   return convert;
 }
 
+// ".png" for "png" or ".PNG", empty for an ending no save writes.
+std::string FormatEnding(std::string name) {
+  if (!name.empty() && name[0] == '.') name.erase(0, 1);
+  std::string ending = "." + name, why;
+  return !name.empty() && CanSaveAs("x" + ending, &why) ? ending : std::string();
+}
+
+bool TakeFormats(const std::string& list, CommandLine* line) {
+  for (size_t at = 0; at <= list.size();) {
+    size_t comma = std::min(list.find(',', at), list.size());
+    std::string ending = FormatEnding(list.substr(at, comma - at));
+    if (ending.empty()) {
+      Refuse("--format: " + list.substr(at, comma - at) + " is no format (txt, dxf, svg, png)");
+      return false;
+    }
+    if (std::find(line->formats.begin(), line->formats.end(), ending) == line->formats.end()) {
+      line->formats.push_back(ending);
+    }
+    at = comma + 1;
+  }
+  return true;
+}
+
+// The programs of the run: one, as `import`; several, or any with
+// --out-dir, a batch, in which the names after the options are programs
+// too (without --out-dir they are sessions).
+bool TakePrograms(const GivenValues& given, CommandLine* line) {
+  if (!given.formats.empty() && !TakeFormats(given.formats, line)) return false;
+  if (!line->outDir.empty()) {
+    line->imports.insert(line->imports.end(), line->sessions.begin(), line->sessions.end());
+    line->sessions.clear();
+    if (line->imports.empty()) {
+      Refuse("--out-dir: no program to convert (--import FILE.nc ...)");
+      return false;
+    }
+    if (line->formats.empty()) {
+      Refuse("--out-dir needs --format, the formats to write (png,dxf,...)");
+      return false;
+    }
+    if (!line->out.empty()) {
+      Refuse("--out and --out-dir: one or the other");
+      return false;
+    }
+  } else if (line->imports.size() > 1) {
+    Refuse("several programs to convert need --out-dir DIR and --format EXT[,EXT...]");
+    return false;
+  } else if (line->out == "-" ? line->formats.size() != 1 : !line->formats.empty()) {
+    Refuse(line->out == "-" ? "--out - needs --format, one format for standard output"
+                            : "--format goes with --out-dir or --out -");
+    return false;
+  }
+  if (!line->outDir.empty() && line->saveRegistry) {
+    Refuse("--save-registry and --out-dir: the programs of a batch leave the registry as it is");
+    return false;
+  }
+  if (line->batchItem >= 0 && static_cast<size_t>(line->batchItem) >= line->imports.size()) {
+    Refuse("--batch-item: no such program");
+    return false;
+  }
+  if (line->outDir.empty() && !line->imports.empty()) line->import = line->imports[0];
+  if (line->out == "-" && line->transcript) {
+    Refuse("--transcript and --out -: the drawing alone goes to standard output");
+    return false;
+  }
+  return true;
+}
+
 // What the parse can't check: the values given, an option of the import
 // without --import, a program given as a session.
 bool CheckParsed(const CLI::Option_group& convert, const GivenValues& given, CommandLine* line) {
@@ -192,7 +283,8 @@ bool CheckParsed(const CLI::Option_group& convert, const GivenValues& given, Com
     Refuse("--text-height: a finite height above 0");
     return false;
   }
-  if (line->import.empty()) {
+  if (!TakePrograms(given, line)) return false;
+  if (line->imports.empty()) {
     for (const CLI::Option* option : convert.get_options()) {
       if (option->count() == 0 || option->check_name("--import")) continue;
       Refuse(option->get_name() + " goes with --import");

@@ -35,7 +35,7 @@ std::vector<NamedFile> FilesNamed(const CommandLine& line) {
   auto add = [&files](const char* role, const std::string& path, bool written) {
     if (!path.empty() && path != "-") files.push_back(NamedFile{role, path, written, false, FileIdentity()});
   };
-  add("--out", line.out, true);
+  for (const std::string& out : OutputsOf(line)) add("--out", out, true);
   add("--registry", line.registry, RegistryWritten(line));
   add("--import", line.import, false);
   add("--rules", line.settings.rules, false);
