@@ -16,6 +16,7 @@
 #include "host/base/text.h"
 #include "host/base/threads.h"
 #include "host/platform/spawn.h"
+#include "host/session/summary_words.h"
 
 #ifdef _WIN32
 #include <direct.h>
@@ -42,15 +43,6 @@ int Severity(int status) {
 }
 
 std::string Say(const std::string& message) { return "xphost: " + message + "\n"; }
-
-std::string Grouped(uint64_t n) {
-  std::string digits = std::to_string(n), out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
-    out.push_back(digits[i]);
-  }
-  return out;
-}
 
 // "part" for "dir/part.nc": the name of the program's outputs.
 std::string StemOf(const std::string& program) {

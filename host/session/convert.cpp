@@ -8,14 +8,11 @@
 // error; the transcript is printed only when asked for.
 #include "host/session/convert.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,6 +26,7 @@
 #include "host/session/import_settings.h"
 #include "host/session/program_input.h"
 #include "host/session/runner.h"
+#include "host/session/summary_words.h"
 #include "host/session/words.h"
 #include "records/requests.h"
 
@@ -48,48 +46,7 @@ void SayOnStandardError(const std::string& message) {
   fprintf(stderr, "xphost: %s\n", message.c_str());
 }
 
-std::string Reason(int error) { return std::strerror(error); }
-
-// 1234567 as "1,234,567".
-std::string Grouped(uint64_t n) {
-  std::string digits = std::to_string(n), out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
-    out.push_back(digits[i]);
-  }
-  return out;
-}
-
-std::string Counted(uint64_t n, const char* one, const char* many) {
-  return Grouped(n) + " " + (n == 1 ? one : many);
-}
-
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.find_last_of("/\\");
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
-}
-
 // ---- Before the run -----------------------------------------------------------
-
-// The output's folder is there and the output itself is no folder.
-bool CheckOutput(const std::string& out, std::string* why) {
-  std::string folder = FolderOf(out);
-  struct stat info;
-  if (stat(folder.c_str(), &info) != 0) {
-    *why = "cannot write " + out + ": " + Reason(errno);
-    return false;
-  }
-  if (!S_ISDIR(info.st_mode)) {
-    *why = "cannot write " + out + ": " + Reason(ENOTDIR);
-    return false;
-  }
-  if (stat(out.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    *why = "cannot write " + out + ": " + Reason(EISDIR);
-    return false;
-  }
-  return true;
-}
 
 // ---- What the import showed --------------------------------------------------
 
@@ -157,27 +114,6 @@ struct Outcome {
   }
 };
 
-uint64_t EntityTotal(const EntityCounts& c) {
-  return uint64_t(c.points) + c.lines + c.arcs + c.circles + c.texts + c.polylines + c.others;
-}
-
-std::string EntitiesText(const EntityCounts& c) {
-  uint64_t total = EntityTotal(c);
-  if (total == 0) return "nothing drawn";
-  std::string kinds;
-  auto add = [&kinds](uint32_t n, const char* one, const char* many) {
-    if (n > 0) kinds += (kinds.empty() ? "" : ", ") + Counted(n, one, many);
-  };
-  add(c.lines, "line", "lines");
-  add(c.arcs, "arc", "arcs");
-  add(c.circles, "circle", "circles");
-  add(c.texts, "text", "texts");
-  add(c.points, "point", "points");
-  add(c.polylines, "polyline", "polylines");
-  add(c.others, "other", "others");
-  return Counted(total, "entity", "entities") + " (" + kinds + ")";
-}
-
 std::string ImportSessionText(const CommandLine& line, const ProgramInput& program) {
   return std::string("event 12\n") +
          (line.stopOnError ? "answer always no\n" : "answer always yes\n") + "file " +
@@ -203,11 +139,9 @@ bool Prepare(const CommandLine& line, ProgramInput* program, std::vector<Session
     return false;
   }
   if (!ReadSessions(line.sessions, sessions)) return false;
-  for (const std::string& out : OutputsOf(line)) {
-    if (out != "-" && !CheckOutput(out, &why)) {
-      SayOnStandardError(why);
-      return false;
-    }
+  if (!OutputsWritable(line, &why)) {
+    SayOnStandardError(why);
+    return false;
   }
   if (!line.registry.empty() && !LoadRegistryFile(line.registry, &why)) {
     SayOnStandardError("registry file " + line.registry + ", " + why);
@@ -261,26 +195,6 @@ std::string LinesReadText(const ProgramLines& lines) {
   if (lines.import == lines.file) return read;
   return read + " (" + Grouped(lines.import) +
          " as the import numbers them: it reads a line of more than 249 characters in pieces)";
-}
-
-// "drill.png", "OUT/drill.png, OUT/drill.dxf", "standard output".
-std::string OutputsText(const CommandLine& line) {
-  std::string text;
-  for (const std::string& out : OutputsOf(line)) {
-    text += (text.empty() ? "" : ", ") + (out == "-" ? std::string("standard output") : out);
-  }
-  return text;
-}
-
-// Every output in turn; the first that fails ends the run.
-bool SaveOutputs(const CommandLine& line, std::string* why) {
-  for (const std::string& out : OutputsOf(line)) {
-    const PictureOptions& pictures = SessionFileOptions().pictures;
-    bool saved = out == "-" ? SaveDrawingAs(out, line.formats[0], pictures, why)
-                            : SaveDrawing(out, pictures, why);
-    if (!saved) return false;
-  }
-  return true;
 }
 
 // "39 lines read, 51 entities (...); drill.png written; 0.05 s"

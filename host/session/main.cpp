@@ -16,6 +16,7 @@
 #include "host/registry/registry.h"
 #include "host/session/batch.h"
 #include "host/session/convert.h"
+#include "host/session/open_drawing.h"
 #include "host/session/options.h"
 #include "host/session/run_files.h"
 #include "host/session/runner.h"
@@ -99,9 +100,11 @@ int main(int argc, char** argv) {
   pictures.height = line.pictureHeight;
   // A converted program's pictures are captioned with its name.
   if (!line.import.empty()) pictures.title = line.import == "-" ? "standard input" : BaseName(line.import);
+  if (!line.open.empty()) pictures.title = BaseName(line.open);
   // The last net: whatever a run throws past its own handling ends it with
   // the transcript said so far, not an abort.
   try {
+    if (!line.open.empty()) return RunOpenDrawing(line);
     return line.import.empty() ? ReplaySessions(line) : RunConverter(line);
   } catch (const std::exception& failure) {
     FlushTranscript();

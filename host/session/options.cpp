@@ -15,6 +15,7 @@
 
 #include "host/base/text.h"
 #include "host/files/files.h"
+#include "host/session/file_kinds.h"
 #include "shell/command_block.h"
 
 namespace {
@@ -101,6 +102,12 @@ void AddHostOptions(CLI::App* app, CommandLine* line, std::string* size) {
             return CanSaveAs(path, &reason) ? std::string() : reason;
           },
           "", "drawing file"));
+  app->add_option("--open", line->open,
+                  "convert this DXF drawing, as a session's open and save do")
+      ->type_name("FILE.dxf");
+  app->add_flag("--explode", line->explode,
+                "with --open: explode every curve into polylines (EXPL, with the\n"
+                "explode settings of --registry)");
   app->add_option("--chord-tolerance", line->chordTolerance,
                   "how far the chords of curves read from a DXF drawing may stray\n"
                   "(default: 1/10000 of the drawing's extent)")
@@ -273,6 +280,28 @@ bool TakePrograms(const GivenValues& given, CommandLine* line) {
   return true;
 }
 
+// --open converts a drawing: no program beside it, and of the converter's
+// options only those that don't concern the import.
+bool CheckOpen(const CLI::Option_group& convert, const CommandLine& line) {
+  if (line.explode && line.open.empty()) {
+    Refuse("--explode goes with --open");
+    return false;
+  }
+  if (line.open.empty()) return true;
+  if (!line.imports.empty()) {
+    Refuse("--open and --import: a drawing or a program, one at a time");
+    return false;
+  }
+  for (const CLI::Option* option : convert.get_options()) {
+    bool shared = option->check_name("--transcript") || option->check_name("--quiet") ||
+                  option->check_name("--format");
+    if (option->count() == 0 || shared) continue;
+    Refuse(option->get_name() + " goes with --import, not --open");
+    return false;
+  }
+  return true;
+}
+
 // What the parse can't check: the values given, an option of the import
 // without --import, a program given as a session.
 bool CheckParsed(const CLI::Option_group& convert, const GivenValues& given, CommandLine* line) {
@@ -284,7 +313,8 @@ bool CheckParsed(const CLI::Option_group& convert, const GivenValues& given, Com
     return false;
   }
   if (!TakePrograms(given, line)) return false;
-  if (line->imports.empty()) {
+  if (!CheckOpen(convert, *line)) return false;
+  if (line->imports.empty() && line->open.empty()) {
     for (const CLI::Option* option : convert.get_options()) {
       if (option->count() == 0 || option->check_name("--import")) continue;
       Refuse(option->get_name() + " goes with --import");
@@ -294,6 +324,16 @@ bool CheckParsed(const CLI::Option_group& convert, const GivenValues& given, Com
       Refuse("no session to replay and no --import");
       return false;
     }
+  }
+  for (const std::string& program : line->imports) {
+    std::string kind = KnownOtherKind(program);
+    if (kind.empty()) continue;
+    bool drawing = kind.find("DXF") != std::string::npos;
+    fprintf(stderr, "xphost: %s is %s, not an NC program%s\n", program.c_str(), kind.c_str(),
+            drawing && kind.find("binary") == std::string::npos
+                ? (": convert it with\n  xphost --open " + program + " --out drawing.png").c_str()
+                : "");
+    return false;
   }
   for (const std::string& session : line->sessions) {
     if (session != "-" && LooksLikeProgram(session)) {

@@ -14,6 +14,9 @@ struct CommandLine {
   bool plain = false;                 // --plain: pictures without bearings
   int pictureWidth = 0;               // --size W[xH]
   int pictureHeight = 0;
+  // The converter for drawings: --open FILE.dxf, with --explode.
+  std::string open;
+  bool explode = false;
   // The converter: --import FILE.nc and what goes with it.
   std::string import;
   // Several programs at once: every --import, and with --out-dir the

@@ -71,6 +71,14 @@ rows=(
   "standard output needs one format|2|--import drill.nc --out - --format png,txt|err:--out - needs --format, one format"
   "standard output holds the drawing alone|2|--import drill.nc --out - --format txt --transcript|err:--transcript and --out -"
   "--format without its output|2|--import drill.nc --format png --out keep.png|err:--format goes with --out-dir or --out -|kept:keep.png"
+  "a drawing converted|0|--open drill.dxf --out out.svg|err:drill.dxf: 48 entities (20 lines, 4 arcs, 24 texts) read; out.svg written|new:out.svg"
+  "a drawing exploded|0|--open drill.dxf --explode --out out.txt -q|count:out.txt: polyline :22|count:out.txt: arc :0|quiet"
+  "a drawing to standard output|0|--open drill.dxf --out - --format dxf -q|out:SECTION|quiet"
+  "a missing drawing|1|--open none.dxf --out keep.png|err:cannot open none.dxf: No such file or directory|kept:keep.png"
+  "an import option with --open|2|--open drill.dxf --divisor 1|err:--divisor goes with --import, not --open"
+  "--explode without --open|2|--import drill.nc --explode|err:--explode goes with --open"
+  "a drawing given to --import|2|--import drill.dxf --out keep.png|err:drill.dxf is a DXF drawing, not an NC program|err:xphost --open drill.dxf|kept:keep.png"
+  "a picture given to --import|2|--import picture.png --out out.txt|err:picture.png is a PNG picture, not an NC program|absent:out.txt"
   "batch keeps the registry|2|--import drill.nc bad.nc --out-dir out --format txt --registry rules.reg --save-registry|err:--save-registry and --out-dir|kept:rules.reg"
 )
 
@@ -109,6 +117,8 @@ printf 'G1 X1\r\nG1 X2\r\nG1 X3\x1aG1 X4\n' > "$work/before/endings.nc"
 printf 'an older picture\n' > "$work/before/keep.png"
 printf 'an older listing\n' > "$work/before/keep.txt"
 printf 'dump\n' > "$work/before/session.txt"
+(cd "$work/before" && "$xphost" -q --import drill.nc --out drill.dxf &&
+  "$xphost" -q --import drill.nc --out picture.png)
 
 for row in "${rows[@]}"; do
   IFS='|' read -r -a fields <<<"$row"
