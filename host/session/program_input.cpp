@@ -148,8 +148,14 @@ bool OpenStandardInput(ProgramInput* program, std::string* why) {
     *why = "cannot read " + name + ": " + Reason(errno);
     return false;
   }
-  if (CopyPipe(fd, name, program, why)) return true;
-  close(fd);
+  if (!CopyPipe(fd, name, program, why)) {
+    close(fd);
+    return false;
+  }
+  if (program->copied) return true;
+  // Where no file of no name can be made, the import would open the name.
+  *why = "cannot read " + name + ": this runner imports named files only";
+  CloseProgram(program);
   return false;
 }
 
