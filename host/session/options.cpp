@@ -16,6 +16,7 @@
 #include "host/base/text.h"
 #include "host/files/files.h"
 #include "host/session/file_kinds.h"
+#include "host/session/rule_words.h"
 #include "shell/command_block.h"
 
 namespace {
@@ -201,8 +202,21 @@ CLI::Option_group* AddImportOptions(CLI::App* app, CommandLine* line, GivenValue
           ->check(CLI::IsMember({"relative", "absolute"}).description(""));
   convert
       ->add_option("--rules", line->settings.rules,
-                   "take the colour and dot rules from this settings file")
-      ->type_name("FILE.reg");
+                   "take the colour and dot rules from this settings file (.reg),\n"
+                   "or from a rules text: one rule a line, color RULE or dot RULE")
+      ->type_name("FILE");
+  convert
+      ->add_option("--color-rule", line->settings.colorRules,
+                   "a colour rule, repeated for more: START[+START]..END[,END,END]=COLOUR\n"
+                   "(T1..T3=green); given, they are the colour rules, in order")
+      ->type_name("RULE")
+      ->allow_extra_args(false);
+  convert
+      ->add_option("--dot-rule", line->settings.dotRules,
+                   "a dot rule, at most two: CODE[@RADIUS]=COLOUR (T@0.5=magenta;\n"
+                   "radius default 0.5); given, they are the dot rules")
+      ->type_name("RULE")
+      ->allow_extra_args(false);
   given->textHeightOption =
       convert
           ->add_option("--text-height", given->textHeight,
@@ -314,6 +328,12 @@ bool CheckParsed(const CLI::Option_group& convert, const GivenValues& given, Com
   }
   if (!TakePrograms(given, line)) return false;
   if (!CheckOpen(convert, *line)) return false;
+  ImportOptions scratch = kDefaultImportOptions;
+  std::string wrong;
+  if (!ApplyRuleWords(line->settings.colorRules, line->settings.dotRules, &scratch, &wrong)) {
+    Refuse("rules: " + wrong);
+    return false;
+  }
   if (line->imports.empty() && line->open.empty()) {
     for (const CLI::Option* option : convert.get_options()) {
       if (option->count() == 0 || option->check_name("--import")) continue;

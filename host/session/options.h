@@ -37,8 +37,13 @@ struct CommandLine {
     std::optional<int32_t> divisor;
     std::optional<bool> lineNumbers;
     std::optional<bool> relativeIJ;
-    std::string rules;  // --rules FILE.reg
-    bool Given() const { return divisor || lineNumbers || relativeIJ || !rules.empty(); }
+    std::string rules;  // --rules FILE: a .reg file or a rules text
+    std::vector<std::string> colorRules;  // --color-rule, in order
+    std::vector<std::string> dotRules;    // --dot-rule
+    bool Given() const {
+      return divisor || lineNumbers || relativeIJ || !rules.empty() || !colorRules.empty() ||
+             !dotRules.empty();
+    }
   } settings;
   std::optional<float> textHeight;  // the drawing's, and the line numbers'
 };

@@ -79,6 +79,11 @@ rows=(
   "--explode without --open|2|--import drill.nc --explode|err:--explode goes with --open"
   "a drawing given to --import|2|--import drill.dxf --out keep.png|err:drill.dxf is a DXF drawing, not an NC program|err:xphost --open drill.dxf|kept:keep.png"
   "a picture given to --import|2|--import picture.png --out out.txt|err:picture.png is a PNG picture, not an NC program|absent:out.txt"
+  "rules in words|0|--import drill.nc --color-rule G81..G80=green --dot-rule T@1=magenta --out out.txt -q|count:out.txt: line color 3 :12|count:out.txt: circle color 6 :3"
+  "a rule of no colour|2|--import drill.nc --color-rule G81..G80=grn --out keep.png|err:rules: \"grn\" is no colour|kept:keep.png"
+  "a rule of no code|2|--import drill.nc --dot-rule 81=1|err:rules: \"81\" is no code"
+  "three dot rules|2|--import drill.nc --dot-rule T=1 --dot-rule M=2 --dot-rule G=3|err:at most 15 colour rules and 2 dot rules"
+  "a wrong rules text|1|--import drill.nc --rules session.txt --out keep.png|err:cannot read the rules of session.txt: line 1: \"dump\" is no rule|kept:keep.png"
   "batch keeps the registry|2|--import drill.nc bad.nc --out-dir out --format txt --registry rules.reg --save-registry|err:--save-registry and --out-dir|kept:rules.reg"
 )
 
