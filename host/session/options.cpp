@@ -25,15 +25,37 @@ namespace {
 // well away.
 constexpr int kMaxPictureSide = 16384;
 
-const char kUsage[] =
-    "usage: xphost [--registry FILE.reg] [--out FILE.{dxf,svg,png,txt}] SESSION [SESSION ...]\n"
-    "       xphost --import FILE.nc [--out FILE] [OPTIONS] [SESSION ...]\n"
-    "xphost --help lists the options.\n";
+const char kUsageLines[] =
+    "Usage: xphost --import FILE.nc [--out FILE.{png,svg,dxf,txt}] [OPTIONS] [SESSION ...]\n"
+    "       xphost --import FILE.nc ... --out-dir DIR --format EXT[,EXT...] [OPTIONS]\n"
+    "       xphost --open FILE.dxf [--explode] --out FILE [OPTIONS]\n"
+    "       xphost [--registry FILE.reg] [--out FILE] SESSION ...\n";
 
 const char kDescription[] =
-    "The stand-in CAD host of the ncxp module. It replays sessions (scripts of what an\n"
-    "operator does) and prints their transcript, or, with --import, converts an NC program\n"
-    "into a drawing.";
+    "xphost converts NC milling programs into drawings, as the ncxp module's ISO command\n"
+    "imports them in the CAD host, and DXF drawings into pictures. It also replays\n"
+    "sessions: scripts of what an operator does in the host, with their transcript.";
+
+const char kExamples[] =
+    "Examples:\n"
+    "  xphost --import part.nc --out part.png\n"
+    "  xphost --import parts/*.nc --out-dir drawings --format png,dxf\n"
+    "  xphost --import part.nc --divisor 1 --color-rule G81..G80=green --out part.dxf\n"
+    "  xphost --open drawing.dxf --explode --out drawing.svg\n"
+    "\n"
+    "Exit status: 0 done; 1 an input can't be read, an output can't be written or a\n"
+    "session failed; 2 bad usage, refused before anything runs; 3 --stop-on-error\n"
+    "stopped the import at a bad line.";
+
+// The help leads with its usage, the converter's forms first, then what
+// xphost is.
+class UsageFormatter : public CLI::Formatter {
+ public:
+  std::string make_usage(const CLI::App*, std::string) const override {
+    return std::string(kUsageLines) + "\n" + kDescription + "\n";
+  }
+  std::string make_description(const CLI::App*) const override { return std::string(); }
+};
 
 // The shortest text that reads back as `value`: "5e-324", not its 309
 // digits in full.
@@ -85,14 +107,21 @@ void Refuse(const std::string& message) {
   fprintf(stderr, "xphost: %s (xphost --help lists the options)\n", message.c_str());
 }
 
-// The options of both modes: the sessions, the registry, the output.
-void AddHostOptions(CLI::App* app, CommandLine* line, std::string* size) {
-  app->add_option("sessions", line->sessions,
-                  "session files to replay in turn, - for standard input")
+// The options of both modes: the output and its pictures, the sessions and
+// the registry.
+void AddHostOptions(CLI::App* root, CommandLine* line, std::string* size) {
+  CLI::Option_group* app = root->add_option_group("Drawings", "the output, and drawings to convert");
+  CLI::Option_group* sessions = root->add_option_group(
+      "Sessions", "replaying sessions, and the settings every run starts from");
+  sessions
+      ->add_option("sessions", line->sessions,
+                   "session files to replay in turn (after --import: once the\n"
+                   "program is imported), - for standard input")
       ->type_name("SESSION");
-  app->add_option("--registry", line->registry,
-                  "the host's registry, read at start (missing: empty); written back\n"
-                  "after sessions, after --import only with --save-registry")
+  sessions
+      ->add_option("--registry", line->registry,
+                   "the host's registry, read at start (missing: empty); written back\n"
+                   "after sessions, after --import only with --save-registry")
       ->type_name("FILE.reg");
   app->add_option("--out", line->out, "save the drawing at the end: .txt, .dxf, .svg or .png")
       ->type_name("FILE")
@@ -146,7 +175,8 @@ struct GivenValues {
 
 // The converter's options: a group of their own, which only --import allows.
 CLI::Option_group* AddImportOptions(CLI::App* app, CommandLine* line, GivenValues* given) {
-  CLI::Option_group* convert = app->add_option_group("Import", "converting an NC program");
+  CLI::Option_group* convert =
+      app->add_option_group("Converting a program", "an NC program into a drawing, or several");
   convert
       ->add_option("--import", line->imports,
                    "import this NC program, as ISO would; - reads it from standard\n"
@@ -188,7 +218,8 @@ CLI::Option_group* AddImportOptions(CLI::App* app, CommandLine* line, GivenValue
   convert
       ->add_flag_callback(
           "--line-numbers", [lineNumbers] { *lineNumbers = true; },
-          "label each block with its line number where its move ends")
+          "label each block with its line number where its move ends\n"
+          "(the default)")
       ->trigger_on_parse();
   convert
       ->add_flag_callback(
@@ -197,7 +228,8 @@ CLI::Option_group* AddImportOptions(CLI::App* app, CommandLine* line, GivenValue
   given->ijOption =
       convert
           ->add_option("--ij", given->ij,
-                       "I and J of arcs: relative to the arc's start, or absolute")
+                       "I and J of arcs: relative to the arc's start (the default),\n"
+                       "or absolute")
           ->type_name("relative|absolute")
           ->check(CLI::IsMember({"relative", "absolute"}).description(""));
   convert
@@ -371,7 +403,7 @@ bool CheckParsed(const CLI::Option_group& convert, const GivenValues& given, Com
 
 Parsed ParseCommandLine(int argc, char** argv, CommandLine* line) {
   if (argc <= 1) {
-    fputs(kUsage, stderr);
+    fprintf(stderr, "%sxphost --help lists the options.\n", kUsageLines);
     return Parsed::kUsage;
   }
   CLI::App app(kDescription, "xphost");
@@ -380,11 +412,14 @@ Parsed ParseCommandLine(int argc, char** argv, CommandLine* line) {
       "--version",
       std::string("xphost ") + XP_MODULE_VERSION_TEXT + " (the ncxp module's commands)",
       "print the version and exit");
-  app.get_formatter()->column_width(30);
+  auto formatter = std::make_shared<UsageFormatter>();
+  formatter->column_width(30);
+  app.formatter(formatter);
+  app.footer(kExamples);
   std::string size;
-  AddHostOptions(&app, line, &size);
   GivenValues given;
   const CLI::Option_group* convert = AddImportOptions(&app, line, &given);
+  AddHostOptions(&app, line, &size);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {

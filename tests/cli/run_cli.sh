@@ -40,7 +40,7 @@ rows=(
   "help|0|--help|out:--divisor N|out:--text-height H|out:--stop-on-error|quiet"
   "short help|0|-h|out:--import FILE.nc|quiet"
   "version|0|--version|out:xphost 2.01b|quiet"
-  "no arguments|2||err:usage: xphost"
+  "no arguments|2||err:Usage: xphost --import FILE.nc"
   "unknown option|2|--import drill.nc --frobnicate|err:--frobnicate|noerr:lines read"
   "divisor not a number|2|--import drill.nc --divisor x|err:--divisor|noerr:lines read"
   "divisor below 1|2|--import drill.nc --divisor 0|err:--divisor"
