@@ -54,7 +54,9 @@ class UsageFormatter : public CLI::Formatter {
   std::string make_usage(const CLI::App*, std::string) const override {
     return std::string(kUsageLines) + "\n" + kDescription + "\n";
   }
-  std::string make_description(const CLI::App*) const override { return std::string(); }
+  std::string make_description(const CLI::App* app) const override {
+    return app->get_parent() ? CLI::Formatter::make_description(app) : std::string();
+  }
 };
 
 // The shortest text that reads back as `value`: "5e-324", not its 309
