@@ -158,11 +158,15 @@ bool ApplyRuleWords(const std::vector<std::string>& colorRules,
     std::memset(record->dotRadius, 0, sizeof record->dotRadius);
     std::memset(record->dotColor, 0, sizeof record->dotColor);
   }
+  // The record is packed: its radii are no place for a float's pointer.
   for (size_t i = 0; i < dotRules.size(); ++i) {
-    if (!ParseDotRule(dotRules[i], &record->dotCodes[i], &record->dotRadius[i],
-                      &record->dotColor[i], why)) {
-      return false;
-    }
+    Code code;
+    float radius;
+    uint8_t color;
+    if (!ParseDotRule(dotRules[i], &code, &radius, &color, why)) return false;
+    std::memcpy(record->dotCodes[i], code, sizeof code);
+    std::memcpy(&record->dotRadius[i], &radius, sizeof radius);
+    record->dotColor[i] = color;
   }
   return true;
 }
