@@ -10,6 +10,9 @@
 #   make bench   the benchmarks
 #   make screenshots  PNGs of the real dialogs under wine (build/screenshots),
 #                copied to examples/screenshots for the README
+#   make install PREFIX=/usr/local   the converter, its manual page and its
+#                bash completion (DESTDIR is honoured); make uninstall
+#                removes what the last install put there
 
 JOBS ?= $(shell nproc)
 SECONDS ?= 60
@@ -24,7 +27,9 @@ SETUP_STAMP := build/.setup-stamp
 # The same for the setup with node and npm, which the benchmarks need.
 BENCH_STAMP := build/.bench-setup-stamp
 
-.PHONY: setup build build-linux build-win32 test wine asan fuzz bench screenshots FORCE
+.PHONY: setup build build-linux build-win32 test wine asan fuzz bench screenshots install uninstall FORCE
+
+PREFIX ?= /usr/local
 
 setup:
 	@bash tools/setup.sh
@@ -62,6 +67,15 @@ test: build
 
 wine: build
 	@ctest --preset linux -R '^wine/'
+
+install: build-linux
+	@cmake --install build/linux --prefix $(PREFIX)
+
+# The files the last install wrote, as CMake listed them.
+uninstall:
+	@test -f build/linux/install_manifest.txt || { echo "uninstall: nothing installed from here"; exit 1; }
+	@while IFS= read -r file || [ -n "$$file" ]; do rm -fv "$$file"; done < build/linux/install_manifest.txt
+	@rm -f build/linux/install_manifest.txt
 
 bench: build-linux $(BENCH_STAMP)
 	@bash bench/run.sh

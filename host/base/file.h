@@ -89,8 +89,10 @@ using FileFiller = std::function<bool(OutputFile* file, std::string* reason)>;
 // (and its owner, where that may be given), a new file gets 0666 less the
 // umask, and a symbolic link stays: the file it leads to is replaced.
 // Anything else that is no folder (a device, a pipe) is written to
-// directly. False with the reason in *reason, and the target untouched,
-// when anything fails.
+// directly, and so is standard output, named kStandardOutputName. False
+// with the reason in *reason, and the target untouched, when anything
+// fails.
+constexpr char kStandardOutputName[] = "-";
 bool WriteWholeFile(const std::string& path, const FileFiller& fill, std::string* reason);
 // "cannot write PATH: REASON", as a failed save says it.
 std::string CannotWrite(const std::string& path, const std::string& reason);

@@ -277,6 +277,7 @@ bool StartWriteback(int fd, unsigned long long from, unsigned long long bytes) {
 // Never renames over anything but a regular file: a device or a pipe is
 // written to as it is (we may run as root, and /dev/full must stay a device).
 bool WriteWholeFile(const std::string& path, const FileFiller& fill, std::string* reason) {
+  if (path == kStandardOutputName) return Fill(STDOUT_FILENO, fill, reason);
   struct stat st;
   bool exists = stat(path.c_str(), &st) == 0;
   if (!exists && errno != ENOENT) return Fail(errno, reason);

@@ -101,6 +101,7 @@ bool StartWriteback(int, unsigned long long, unsigned long long) { return false;
 }  // namespace file_system
 
 bool WriteWholeFile(const std::string& path, const FileFiller& fill, std::string* reason) {
+  if (path == kStandardOutputName) return Fill(1, fill, reason);
   struct _stat st;
   if (_stat(path.c_str(), &st) == 0) {
     if (st.st_mode & _S_IFDIR) return Fail(EISDIR, reason);

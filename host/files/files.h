@@ -27,6 +27,11 @@ struct PictureOptions {
 // entities out says so in the transcript.
 bool SaveDrawing(const std::string& path, const PictureOptions& pictures, std::string* error);
 
+// The same in the format of `ending` (".png"), whatever the path's own:
+// for standard output ("-").
+bool SaveDrawingAs(const std::string& path, const std::string& ending,
+                   const PictureOptions& pictures, std::string* error);
+
 // Whether `save` can write a file of that name, by its ending and what this
 // runner writes; false with the reason.
 bool CanSaveAs(const std::string& path, std::string* why);

@@ -99,8 +99,13 @@ bool CanSaveAs(const std::string& path, std::string* why) {
 }
 
 bool SaveDrawing(const std::string& path, const PictureOptions& pictures, std::string* error) {
-  const SaveFormat* format = FormatOf(path);
-  std::string refusal = Refusal(path, format, true);
+  return SaveDrawingAs(path, path, pictures, error);
+}
+
+bool SaveDrawingAs(const std::string& path, const std::string& ending,
+                   const PictureOptions& pictures, std::string* error) {
+  const SaveFormat* format = FormatOf(ending);
+  std::string refusal = Refusal(ending, format, true);
   if (!refusal.empty()) {
     if (error) *error = refusal;
     return false;

@@ -8,14 +8,11 @@
 // error; the transcript is printed only when asked for.
 #include "host/session/convert.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,9 +22,11 @@
 #include "host/drawing/drawing.h"
 #include "host/files/files.h"
 #include "host/registry/registry.h"
+#include "host/session/batch.h"
 #include "host/session/import_settings.h"
 #include "host/session/program_input.h"
 #include "host/session/runner.h"
+#include "host/session/summary_words.h"
 #include "host/session/words.h"
 #include "records/requests.h"
 
@@ -47,48 +46,7 @@ void SayOnStandardError(const std::string& message) {
   fprintf(stderr, "xphost: %s\n", message.c_str());
 }
 
-std::string Reason(int error) { return std::strerror(error); }
-
-// 1234567 as "1,234,567".
-std::string Grouped(uint64_t n) {
-  std::string digits = std::to_string(n), out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
-    out.push_back(digits[i]);
-  }
-  return out;
-}
-
-std::string Counted(uint64_t n, const char* one, const char* many) {
-  return Grouped(n) + " " + (n == 1 ? one : many);
-}
-
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.find_last_of("/\\");
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
-}
-
 // ---- Before the run -----------------------------------------------------------
-
-// The output's folder is there and the output itself is no folder.
-bool CheckOutput(const std::string& out, std::string* why) {
-  std::string folder = FolderOf(out);
-  struct stat info;
-  if (stat(folder.c_str(), &info) != 0) {
-    *why = "cannot write " + out + ": " + Reason(errno);
-    return false;
-  }
-  if (!S_ISDIR(info.st_mode)) {
-    *why = "cannot write " + out + ": " + Reason(ENOTDIR);
-    return false;
-  }
-  if (stat(out.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    *why = "cannot write " + out + ": " + Reason(EISDIR);
-    return false;
-  }
-  return true;
-}
 
 // ---- What the import showed --------------------------------------------------
 
@@ -156,27 +114,6 @@ struct Outcome {
   }
 };
 
-uint64_t EntityTotal(const EntityCounts& c) {
-  return uint64_t(c.points) + c.lines + c.arcs + c.circles + c.texts + c.polylines + c.others;
-}
-
-std::string EntitiesText(const EntityCounts& c) {
-  uint64_t total = EntityTotal(c);
-  if (total == 0) return "nothing drawn";
-  std::string kinds;
-  auto add = [&kinds](uint32_t n, const char* one, const char* many) {
-    if (n > 0) kinds += (kinds.empty() ? "" : ", ") + Counted(n, one, many);
-  };
-  add(c.lines, "line", "lines");
-  add(c.arcs, "arc", "arcs");
-  add(c.circles, "circle", "circles");
-  add(c.texts, "text", "texts");
-  add(c.points, "point", "points");
-  add(c.polylines, "polyline", "polylines");
-  add(c.others, "other", "others");
-  return Counted(total, "entity", "entities") + " (" + kinds + ")";
-}
-
 std::string ImportSessionText(const CommandLine& line, const ProgramInput& program) {
   return std::string("event 12\n") +
          (line.stopOnError ? "answer always no\n" : "answer always yes\n") + "file " +
@@ -202,7 +139,7 @@ bool Prepare(const CommandLine& line, ProgramInput* program, std::vector<Session
     return false;
   }
   if (!ReadSessions(line.sessions, sessions)) return false;
-  if (!line.out.empty() && !CheckOutput(line.out, &why)) {
+  if (!OutputsWritable(line, &why)) {
     SayOnStandardError(why);
     return false;
   }
@@ -267,7 +204,7 @@ std::string SummaryText(const CommandLine& line, const ProgramLines& lines,
   snprintf(time, sizeof time, "%.2f s", seconds);
   std::string read = lines.import == 0 && !outcome.stopped ? "an empty program, no blocks"
                                                            : LinesReadText(lines);
-  std::string out = line.out.empty() ? "no output (--out FILE writes one)" : line.out + " written";
+  std::string out = line.out.empty() ? "no output (--out FILE writes one)" : OutputsText(line) + " written";
   return read + ", " + EntitiesText(made) + "; " + out + "; " + time;
 }
 
@@ -275,12 +212,12 @@ std::string SummaryText(const CommandLine& line, const ProgramLines& lines,
 // read and made, the bad lines read on and each warning.
 void SaySummary(const CommandLine& line, const ProgramLines& lines, const Outcome& outcome,
                 const EntityCounts& made, double seconds) {
-  const std::string& name = line.import;
+  const std::string name = line.import == "-" ? "standard input" : line.import;
   if (outcome.stopped) {
     SayOnStandardError(name + ": the import stopped at the bad line " +
                        Grouped(outcome.stoppedAt) + " (--stop-on-error); " +
                        (line.out.empty() ? std::string("nothing written")
-                                         : "what was read before it is in " + line.out));
+                                         : "what was read before it is in " + OutputsText(line)));
   }
   if (line.quiet) return;
   SayOnStandardError(name + ": " + SummaryText(line, lines, outcome, made, seconds));
@@ -316,9 +253,7 @@ int RunConverter(const CommandLine& line) {
     return EndFailedRun(failed->name + ": " + LastSessionError());
   }
   std::string why;
-  if (!line.out.empty() && !SaveDrawing(line.out, SessionFileOptions().pictures, &why)) {
-    return EndFailedRun(why);
-  }
+  if (!SaveOutputs(line, &why)) return EndFailedRun(why);
   HostDetach();
   // The settings of an import that stopped short are not kept.
   bool keepRegistry = line.saveRegistry && !line.registry.empty() && !outcome.stopped;
@@ -333,5 +268,6 @@ int RunConverter(const CommandLine& line) {
   double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - processStart).count();
   SaySummary(line, lines, outcome, made, seconds);
+  SayBatchFigures(line, EntityTotal(made));
   return outcome.stopped ? kExitStopped : kExitDone;
 }

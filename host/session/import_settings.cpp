@@ -12,6 +12,7 @@
 #include "host/base/file.h"
 #include "host/base/text.h"
 #include "host/registry/registry.h"
+#include "host/session/rule_words.h"
 #include "records/requests.h"
 #include "records/settings.h"
 
@@ -48,6 +49,12 @@ ImportOptions RecordOf(const RegistryValue* stored) {
 bool ReadRules(const std::string& path, ImportOptions* rules, std::string* why) {
   std::string bytes, error;
   if (!ReadBytes(path, kMaxRegFileBytes, &bytes, why)) return false;
+  if (!LooksLikeRegFile(bytes)) {
+    *rules = kDefaultImportOptions;
+    if (ReadRulesText(bytes, rules, &error)) return true;
+    *why = "cannot read the rules of " + path + ": " + error;
+    return false;
+  }
   RegistryImage image;
   if (!ParseRegFile(bytes, &image, &error)) {
     *why = "cannot read the rules of " + path + ": " + error;
@@ -89,6 +96,7 @@ bool StoreImportSettings(const CommandLine::Settings& given, std::string* why) {
     std::memcpy(record.dotRadius, rules.dotRadius, sizeof record.dotRadius);
     std::memcpy(record.dotColor, rules.dotColor, sizeof record.dotColor);
   }
+  if (!ApplyRuleWords(given.colorRules, given.dotRules, &record, why)) return false;
   if (given.divisor) record.divisor = *given.divisor;
   if (given.lineNumbers) SetFlag(&record, kFlagLineNumbers, *given.lineNumbers);
   if (given.relativeIJ) SetFlag(&record, kFlagRelativeIJ, *given.relativeIJ);

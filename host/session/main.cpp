@@ -14,7 +14,9 @@
 #include "host/files/picture.h"
 #include "host/platform/console.h"
 #include "host/registry/registry.h"
+#include "host/session/batch.h"
 #include "host/session/convert.h"
+#include "host/session/open_drawing.h"
 #include "host/session/options.h"
 #include "host/session/run_files.h"
 #include "host/session/runner.h"
@@ -85,6 +87,11 @@ int main(int argc, char** argv) {
       break;
   }
   TakeSignalsForSaves();
+  if (line.batchItem >= 0) {
+    TakeBatchItem(&line);
+  } else if (!line.outDir.empty()) {
+    return RunBatch(line, argc, argv);
+  }
   if (int refused = ClaimRunFiles(line)) return refused;
   SessionFileOptions().chordTolerance = line.chordTolerance;
   PictureOptions& pictures = SessionFileOptions().pictures;
@@ -92,10 +99,12 @@ int main(int argc, char** argv) {
   pictures.width = line.pictureWidth;
   pictures.height = line.pictureHeight;
   // A converted program's pictures are captioned with its name.
-  if (!line.import.empty()) pictures.title = BaseName(line.import);
+  if (!line.import.empty()) pictures.title = line.import == "-" ? "standard input" : BaseName(line.import);
+  if (!line.open.empty()) pictures.title = BaseName(line.open);
   // The last net: whatever a run throws past its own handling ends it with
   // the transcript said so far, not an abort.
   try {
+    if (!line.open.empty()) return RunOpenDrawing(line);
     return line.import.empty() ? ReplaySessions(line) : RunConverter(line);
   } catch (const std::exception& failure) {
     FlushTranscript();

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,8 @@
 
 #include "host/base/text.h"
 #include "host/files/files.h"
+#include "host/session/file_kinds.h"
+#include "host/session/rule_words.h"
 #include "shell/command_block.h"
 
 namespace {
@@ -22,15 +25,39 @@ namespace {
 // well away.
 constexpr int kMaxPictureSide = 16384;
 
-const char kUsage[] =
-    "usage: xphost [--registry FILE.reg] [--out FILE.{dxf,svg,png,txt}] SESSION [SESSION ...]\n"
-    "       xphost --import FILE.nc [--out FILE] [OPTIONS] [SESSION ...]\n"
-    "xphost --help lists the options.\n";
+const char kUsageLines[] =
+    "Usage: xphost --import FILE.nc [--out FILE.{png,svg,dxf,txt}] [OPTIONS] [SESSION ...]\n"
+    "       xphost --import FILE.nc ... --out-dir DIR --format EXT[,EXT...] [OPTIONS]\n"
+    "       xphost --open FILE.dxf [--explode] --out FILE [OPTIONS]\n"
+    "       xphost [--registry FILE.reg] [--out FILE] SESSION ...\n";
 
 const char kDescription[] =
-    "The stand-in CAD host of the ncxp module. It replays sessions (scripts of what an\n"
-    "operator does) and prints their transcript, or, with --import, converts an NC program\n"
-    "into a drawing.";
+    "xphost converts NC milling programs into drawings, as the ncxp module's ISO command\n"
+    "imports them in the CAD host, and DXF drawings into pictures. It also replays\n"
+    "sessions: scripts of what an operator does in the host, with their transcript.";
+
+const char kExamples[] =
+    "Examples:\n"
+    "  xphost --import part.nc --out part.png\n"
+    "  xphost --import parts/*.nc --out-dir drawings --format png,dxf\n"
+    "  xphost --import part.nc --divisor 1 --color-rule G81..G80=green --out part.dxf\n"
+    "  xphost --open drawing.dxf --explode --out drawing.svg\n"
+    "\n"
+    "Exit status: 0 done; 1 an input can't be read, an output can't be written or a\n"
+    "session failed; 2 bad usage, refused before anything runs; 3 --stop-on-error\n"
+    "stopped the import at a bad line.";
+
+// The help leads with its usage, the converter's forms first, then what
+// xphost is.
+class UsageFormatter : public CLI::Formatter {
+ public:
+  std::string make_usage(const CLI::App*, std::string) const override {
+    return std::string(kUsageLines) + "\n" + kDescription + "\n";
+  }
+  std::string make_description(const CLI::App* app) const override {
+    return app->get_parent() ? CLI::Formatter::make_description(app) : std::string();
+  }
+};
 
 // The shortest text that reads back as `value`: "5e-324", not its 309
 // digits in full.
@@ -82,23 +109,37 @@ void Refuse(const std::string& message) {
   fprintf(stderr, "xphost: %s (xphost --help lists the options)\n", message.c_str());
 }
 
-// The options of both modes: the sessions, the registry, the output.
-void AddHostOptions(CLI::App* app, CommandLine* line, std::string* size) {
-  app->add_option("sessions", line->sessions,
-                  "session files to replay in turn, - for standard input")
+// The options of both modes: the output and its pictures, the sessions and
+// the registry.
+void AddHostOptions(CLI::App* root, CommandLine* line, std::string* size) {
+  CLI::Option_group* app = root->add_option_group("Drawings", "the output, and drawings to convert");
+  CLI::Option_group* sessions = root->add_option_group(
+      "Sessions", "replaying sessions, and the settings every run starts from");
+  sessions
+      ->add_option("sessions", line->sessions,
+                   "session files to replay in turn (after --import: once the\n"
+                   "program is imported), - for standard input")
       ->type_name("SESSION");
-  app->add_option("--registry", line->registry,
-                  "the host's registry, read at start (missing: empty); written back\n"
-                  "after sessions, after --import only with --save-registry")
+  sessions
+      ->add_option("--registry", line->registry,
+                   "the host's registry, read at start (missing: empty); written back\n"
+                   "after sessions, after --import only with --save-registry")
       ->type_name("FILE.reg");
   app->add_option("--out", line->out, "save the drawing at the end: .txt, .dxf, .svg or .png")
       ->type_name("FILE")
       ->check(CLI::Validator(
           [](std::string& path) {
             std::string reason;
+            if (path == "-") return std::string();  // standard output, in the --format
             return CanSaveAs(path, &reason) ? std::string() : reason;
           },
           "", "drawing file"));
+  app->add_option("--open", line->open,
+                  "convert this DXF drawing, as a session's open and save do")
+      ->type_name("FILE.dxf");
+  app->add_flag("--explode", line->explode,
+                "with --open: explode every curve into polylines (EXPL, with the\n"
+                "explode settings of --registry)");
   app->add_option("--chord-tolerance", line->chordTolerance,
                   "how far the chords of curves read from a DXF drawing may stray\n"
                   "(default: 1/10000 of the drawing's extent)")
@@ -125,6 +166,7 @@ void AddHostOptions(CLI::App* app, CommandLine* line, std::string* size) {
 // The import options that apply only when given: their values as parsed,
 // into the command line once the parse is over.
 struct GivenValues {
+  std::string formats;
   int32_t divisor = 0;
   std::string ij;
   float textHeight = 0;
@@ -135,9 +177,31 @@ struct GivenValues {
 
 // The converter's options: a group of their own, which only --import allows.
 CLI::Option_group* AddImportOptions(CLI::App* app, CommandLine* line, GivenValues* given) {
-  CLI::Option_group* convert = app->add_option_group("Import", "converting an NC program");
-  convert->add_option("--import", line->import, "import this NC program, as ISO would")
-      ->type_name("FILE.nc");
+  CLI::Option_group* convert =
+      app->add_option_group("Converting a program", "an NC program into a drawing, or several");
+  convert
+      ->add_option("--import", line->imports,
+                   "import this NC program, as ISO would; - reads it from standard\n"
+                   "input. Several (repeated, or named after it with --out-dir) are\n"
+                   "converted side by side")
+      ->type_name("FILE.nc")
+      ->allow_extra_args(false);
+  convert
+      ->add_option("--out-dir", line->outDir,
+                   "write each program's drawing into DIR/NAME.EXT, one for each --format")
+      ->type_name("DIR");
+  convert
+      ->add_option("--format", given->formats,
+                   "the formats of --out-dir, or of --out - (standard output):\n"
+                   "txt, dxf, svg, png, separated by commas")
+      ->type_name("EXT[,EXT...]");
+  convert
+      ->add_option("-j,--jobs", line->jobs,
+                   "how many programs to convert at once (default: one for each core)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 1024).description(""));
+  // A child of the batch: which of the programs it converts.
+  convert->add_option("--batch-item", line->batchItem)->group("")->check(CLI::NonNegativeNumber);
   convert->add_flag("--stop-on-error", line->stopOnError,
                     "stop at the first bad line (exit 3) instead of reading on");
   convert->add_flag("--transcript", line->transcript,
@@ -156,7 +220,8 @@ CLI::Option_group* AddImportOptions(CLI::App* app, CommandLine* line, GivenValue
   convert
       ->add_flag_callback(
           "--line-numbers", [lineNumbers] { *lineNumbers = true; },
-          "label each block with its line number where its move ends")
+          "label each block with its line number where its move ends\n"
+          "(the default)")
       ->trigger_on_parse();
   convert
       ->add_flag_callback(
@@ -165,13 +230,27 @@ CLI::Option_group* AddImportOptions(CLI::App* app, CommandLine* line, GivenValue
   given->ijOption =
       convert
           ->add_option("--ij", given->ij,
-                       "I and J of arcs: relative to the arc's start, or absolute")
+                       "I and J of arcs: relative to the arc's start (the default),\n"
+                       "or absolute")
           ->type_name("relative|absolute")
           ->check(CLI::IsMember({"relative", "absolute"}).description(""));
   convert
       ->add_option("--rules", line->settings.rules,
-                   "take the colour and dot rules from this settings file")
-      ->type_name("FILE.reg");
+                   "take the colour and dot rules from this settings file (.reg),\n"
+                   "or from a rules text: one rule a line, color RULE or dot RULE")
+      ->type_name("FILE");
+  convert
+      ->add_option("--color-rule", line->settings.colorRules,
+                   "a colour rule, repeated for more: START[+START]..END[,END,END]=COLOUR\n"
+                   "(T1..T3=green); given, they are the colour rules, in order")
+      ->type_name("RULE")
+      ->allow_extra_args(false);
+  convert
+      ->add_option("--dot-rule", line->settings.dotRules,
+                   "a dot rule, at most two: CODE[@RADIUS]=COLOUR (T@0.5=magenta;\n"
+                   "radius default 0.5); given, they are the dot rules")
+      ->type_name("RULE")
+      ->allow_extra_args(false);
   given->textHeightOption =
       convert
           ->add_option("--text-height", given->textHeight,
@@ -180,6 +259,95 @@ CLI::Option_group* AddImportOptions(CLI::App* app, CommandLine* line, GivenValue
           ->type_name("H")
           ->check(PositiveNumber());
   return convert;
+}
+
+// ".png" for "png" or ".PNG", empty for an ending no save writes.
+std::string FormatEnding(std::string name) {
+  if (!name.empty() && name[0] == '.') name.erase(0, 1);
+  std::string ending = "." + name, why;
+  return !name.empty() && CanSaveAs("x" + ending, &why) ? ending : std::string();
+}
+
+bool TakeFormats(const std::string& list, CommandLine* line) {
+  for (size_t at = 0; at <= list.size();) {
+    size_t comma = std::min(list.find(',', at), list.size());
+    std::string ending = FormatEnding(list.substr(at, comma - at));
+    if (ending.empty()) {
+      Refuse("--format: " + list.substr(at, comma - at) + " is no format (txt, dxf, svg, png)");
+      return false;
+    }
+    if (std::find(line->formats.begin(), line->formats.end(), ending) == line->formats.end()) {
+      line->formats.push_back(ending);
+    }
+    at = comma + 1;
+  }
+  return true;
+}
+
+// The programs of the run: one, as `import`; several, or any with
+// --out-dir, a batch, in which the names after the options are programs
+// too (without --out-dir they are sessions).
+bool TakePrograms(const GivenValues& given, CommandLine* line) {
+  if (!given.formats.empty() && !TakeFormats(given.formats, line)) return false;
+  if (!line->outDir.empty()) {
+    line->imports.insert(line->imports.end(), line->sessions.begin(), line->sessions.end());
+    line->sessions.clear();
+    if (line->imports.empty()) {
+      Refuse("--out-dir: no program to convert (--import FILE.nc ...)");
+      return false;
+    }
+    if (line->formats.empty()) {
+      Refuse("--out-dir needs --format, the formats to write (png,dxf,...)");
+      return false;
+    }
+    if (!line->out.empty()) {
+      Refuse("--out and --out-dir: one or the other");
+      return false;
+    }
+  } else if (line->imports.size() > 1) {
+    Refuse("several programs to convert need --out-dir DIR and --format EXT[,EXT...]");
+    return false;
+  } else if (line->out == "-" ? line->formats.size() != 1 : !line->formats.empty()) {
+    Refuse(line->out == "-" ? "--out - needs --format, one format for standard output"
+                            : "--format goes with --out-dir or --out -");
+    return false;
+  }
+  if (!line->outDir.empty() && line->saveRegistry) {
+    Refuse("--save-registry and --out-dir: the programs of a batch leave the registry as it is");
+    return false;
+  }
+  if (line->batchItem >= 0 && static_cast<size_t>(line->batchItem) >= line->imports.size()) {
+    Refuse("--batch-item: no such program");
+    return false;
+  }
+  if (line->outDir.empty() && !line->imports.empty()) line->import = line->imports[0];
+  if (line->out == "-" && line->transcript) {
+    Refuse("--transcript and --out -: the drawing alone goes to standard output");
+    return false;
+  }
+  return true;
+}
+
+// --open converts a drawing: no program beside it, and of the converter's
+// options only those that don't concern the import.
+bool CheckOpen(const CLI::Option_group& convert, const CommandLine& line) {
+  if (line.explode && line.open.empty()) {
+    Refuse("--explode goes with --open");
+    return false;
+  }
+  if (line.open.empty()) return true;
+  if (!line.imports.empty()) {
+    Refuse("--open and --import: a drawing or a program, one at a time");
+    return false;
+  }
+  for (const CLI::Option* option : convert.get_options()) {
+    bool shared = option->check_name("--transcript") || option->check_name("--quiet") ||
+                  option->check_name("--format");
+    if (option->count() == 0 || shared) continue;
+    Refuse(option->get_name() + " goes with --import, not --open");
+    return false;
+  }
+  return true;
 }
 
 // What the parse can't check: the values given, an option of the import
@@ -192,7 +360,15 @@ bool CheckParsed(const CLI::Option_group& convert, const GivenValues& given, Com
     Refuse("--text-height: a finite height above 0");
     return false;
   }
-  if (line->import.empty()) {
+  if (!TakePrograms(given, line)) return false;
+  if (!CheckOpen(convert, *line)) return false;
+  ImportOptions scratch = kDefaultImportOptions;
+  std::string wrong;
+  if (!ApplyRuleWords(line->settings.colorRules, line->settings.dotRules, &scratch, &wrong)) {
+    Refuse("rules: " + wrong);
+    return false;
+  }
+  if (line->imports.empty() && line->open.empty()) {
     for (const CLI::Option* option : convert.get_options()) {
       if (option->count() == 0 || option->check_name("--import")) continue;
       Refuse(option->get_name() + " goes with --import");
@@ -202,6 +378,16 @@ bool CheckParsed(const CLI::Option_group& convert, const GivenValues& given, Com
       Refuse("no session to replay and no --import");
       return false;
     }
+  }
+  for (const std::string& program : line->imports) {
+    std::string kind = KnownOtherKind(program);
+    if (kind.empty()) continue;
+    bool drawing = kind.find("DXF") != std::string::npos;
+    fprintf(stderr, "xphost: %s is %s, not an NC program%s\n", program.c_str(), kind.c_str(),
+            drawing && kind.find("binary") == std::string::npos
+                ? (": convert it with\n  xphost --open " + program + " --out drawing.png").c_str()
+                : "");
+    return false;
   }
   for (const std::string& session : line->sessions) {
     if (session != "-" && LooksLikeProgram(session)) {
@@ -219,7 +405,7 @@ bool CheckParsed(const CLI::Option_group& convert, const GivenValues& given, Com
 
 Parsed ParseCommandLine(int argc, char** argv, CommandLine* line) {
   if (argc <= 1) {
-    fputs(kUsage, stderr);
+    fprintf(stderr, "%sxphost --help lists the options.\n", kUsageLines);
     return Parsed::kUsage;
   }
   CLI::App app(kDescription, "xphost");
@@ -228,11 +414,14 @@ Parsed ParseCommandLine(int argc, char** argv, CommandLine* line) {
       "--version",
       std::string("xphost ") + XP_MODULE_VERSION_TEXT + " (the ncxp module's commands)",
       "print the version and exit");
-  app.get_formatter()->column_width(30);
+  auto formatter = std::make_shared<UsageFormatter>();
+  formatter->column_width(30);
+  app.formatter(formatter);
+  app.footer(kExamples);
   std::string size;
-  AddHostOptions(&app, line, &size);
   GivenValues given;
   const CLI::Option_group* convert = AddImportOptions(&app, line, &given);
+  AddHostOptions(&app, line, &size);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {

@@ -14,8 +14,20 @@ struct CommandLine {
   bool plain = false;                 // --plain: pictures without bearings
   int pictureWidth = 0;               // --size W[xH]
   int pictureHeight = 0;
+  // The converter for drawings: --open FILE.dxf, with --explode.
+  std::string open;
+  bool explode = false;
   // The converter: --import FILE.nc and what goes with it.
   std::string import;
+  // Several programs at once: every --import, and with --out-dir the
+  // programs named after them; each converted into OUT/NAME.EXT of every
+  // --format by a child process of its own, -j at a time.
+  std::vector<std::string> imports;
+  std::string outDir;
+  std::vector<std::string> formats;  // endings with their point: ".png"
+  int jobs = 0;                      // 0: one for each core
+  int batchItem = -1;                // in a child: the index of its program
+  std::vector<std::string> alsoOut;  // outputs after `out` (a child's formats)
   bool stopOnError = false;
   bool transcript = false;
   bool quiet = false;
@@ -25,11 +37,26 @@ struct CommandLine {
     std::optional<int32_t> divisor;
     std::optional<bool> lineNumbers;
     std::optional<bool> relativeIJ;
-    std::string rules;  // --rules FILE.reg
-    bool Given() const { return divisor || lineNumbers || relativeIJ || !rules.empty(); }
+    std::string rules;  // --rules FILE: a .reg file or a rules text
+    std::vector<std::string> colorRules;  // --color-rule, in order
+    std::vector<std::string> dotRules;    // --dot-rule
+    bool Given() const {
+      return divisor || lineNumbers || relativeIJ || !rules.empty() || !colorRules.empty() ||
+             !dotRules.empty();
+    }
   } settings;
   std::optional<float> textHeight;  // the drawing's, and the line numbers'
 };
+
+// Where the run writes its drawing: `out`, then `alsoOut`; none without
+// --out. "-" is standard output.
+inline std::vector<std::string> OutputsOf(const CommandLine& line) {
+  std::vector<std::string> outputs;
+  if (line.out.empty()) return outputs;
+  outputs.push_back(line.out);
+  outputs.insert(outputs.end(), line.alsoOut.begin(), line.alsoOut.end());
+  return outputs;
+}
 
 // Exit codes of xphost, in session mode and for the converter.
 enum : int {

@@ -135,9 +135,34 @@ bool CopyPipe(int from, const std::string& path, ProgramInput* program, std::str
   return true;
 }
 
+// "-": the program on standard input, copied as a pipe is, whatever it is
+// (a pipe, a file given with <, a terminal).
+bool OpenStandardInput(ProgramInput* program, std::string* why) {
+  const std::string name = "standard input";
+  if (IsRefusedDevice(STDIN_FILENO)) {
+    *why = "cannot read " + name + ": " + kDeviceReason;
+    return false;
+  }
+  int fd = dup(STDIN_FILENO);
+  if (fd < 0) {
+    *why = "cannot read " + name + ": " + Reason(errno);
+    return false;
+  }
+  if (!CopyPipe(fd, name, program, why)) {
+    close(fd);
+    return false;
+  }
+  if (program->copied) return true;
+  // Where no file of no name can be made, the import would open the name.
+  *why = "cannot read " + name + ": this runner imports named files only";
+  CloseProgram(program);
+  return false;
+}
+
 }  // namespace
 
 bool OpenProgram(const std::string& path, ProgramInput* program, std::string* why) {
+  if (path == "-") return OpenStandardInput(program, why);
   struct stat info;
   if (stat(path.c_str(), &info) != 0) {
     *why = "cannot open " + path + ": " + Reason(errno);

@@ -26,7 +26,7 @@ struct NamedFile {
 };
 
 bool RegistryWritten(const CommandLine& line) {
-  return !line.registry.empty() && (line.import.empty() || line.saveRegistry);
+  return !line.registry.empty() && ((line.import.empty() && line.open.empty()) || line.saveRegistry);
 }
 
 // Every file named, those the run writes first.
@@ -35,9 +35,10 @@ std::vector<NamedFile> FilesNamed(const CommandLine& line) {
   auto add = [&files](const char* role, const std::string& path, bool written) {
     if (!path.empty() && path != "-") files.push_back(NamedFile{role, path, written, false, FileIdentity()});
   };
-  add("--out", line.out, true);
+  for (const std::string& out : OutputsOf(line)) add("--out", out, true);
   add("--registry", line.registry, RegistryWritten(line));
   add("--import", line.import, false);
+  add("--open", line.open, false);
   add("--rules", line.settings.rules, false);
   for (const std::string& session : line.sessions) add("the session", session, false);
   for (NamedFile& file : files) file.known = IdentifyFile(file.path, &file.identity);

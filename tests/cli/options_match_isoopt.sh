@@ -46,3 +46,55 @@ if ! grep -q ' circle ' options.txt; then
   exit 1
 fi
 echo "PASS the options store what ISOOPT stores, and give the same drawing"
+
+# Rules in words: two colour rules and a dot rule added in the dialog, the
+# same record as options give from the same settings file, and the same
+# drawing as a rules text gives.
+cp "$examples/rules.reg" dialog_rules.reg
+cp "$examples/rules.reg" words.reg
+cat > rules.session <<'SESSION'
+event 12
+command ISOOPT
+click 1013
+click 1013
+click 1013
+set 1015 G81
+set 1016
+set 1017 G80
+set 1018
+set 1019
+set 1020 3
+click 1014
+set 1015 T1
+set 1016 M
+set 1017 T3
+set 1018
+set 1019 M30
+set 1020 5
+click 1014
+set 1024 T
+set 1025 1
+set 1026 6
+set 1027
+set 1028 0
+set 1029 0
+click 1
+SESSION
+"$xphost" --registry dialog_rules.reg rules.session > /dev/null
+"$xphost" --import drill.nc --registry words.reg --color-rule G81..G80=green \
+  --color-rule 't1+m..T3,,M30=blue' --dot-rule T@1=magenta --save-registry -q
+printf '# drilling in green\ncolor G81..G80 = green\ncolor T1+M..T3,,M30 = 5  # tool 1\ndot T@1=6\n' \
+  > rules.txt
+if ! cmp dialog_rules.reg words.reg; then
+  diff dialog_rules.reg words.reg
+  echo "FAIL: the rule options stored another record than ISOOPT"
+  exit 1
+fi
+"$xphost" --import drill.nc --registry dialog_rules.reg --out dialog_rules.txt -q
+"$xphost" --import drill.nc --rules rules.txt --out text_rules.txt -q
+if ! cmp dialog_rules.txt text_rules.txt || ! grep -q ' line color 3 ' text_rules.txt; then
+  diff dialog_rules.txt text_rules.txt | head -n 20
+  echo "FAIL: the rules text gave another drawing than the rules ISOOPT stored"
+  exit 1
+fi
+echo "PASS rules in words store what ISOOPT stores"

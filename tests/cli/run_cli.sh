@@ -6,10 +6,12 @@
 #
 #   run_cli.sh XPHOST
 #
-# A row is NAME|STATUS|ARGS|CHECK|CHECK... with the checks
+# A row is NAME|STATUS|ARGS|CHECK|CHECK... ARGS that start with <FILE take
+# standard input from FILE. The checks:
 #   err:TEXT   standard error holds TEXT     noerr:TEXT  it doesn't
 #   out:TEXT   standard output holds TEXT    noout       standard output is empty
 #   quiet      standard error is empty
+#   errline:N:TEXT  line N of standard error holds TEXT
 #   kept:FILE  FILE is byte for byte as before the run
 #   new:FILE   FILE was written (it didn't exist, or it changed)
 #   absent:FILE
@@ -38,7 +40,7 @@ rows=(
   "help|0|--help|out:--divisor N|out:--text-height H|out:--stop-on-error|quiet"
   "short help|0|-h|out:--import FILE.nc|quiet"
   "version|0|--version|out:xphost 2.01b|quiet"
-  "no arguments|2||err:usage: xphost"
+  "no arguments|2||err:Usage: xphost --import FILE.nc"
   "unknown option|2|--import drill.nc --frobnicate|err:--frobnicate|noerr:lines read"
   "divisor not a number|2|--import drill.nc --divisor x|err:--divisor|noerr:lines read"
   "divisor below 1|2|--import drill.nc --divisor 0|err:--divisor"
@@ -54,6 +56,35 @@ rows=(
   "last of the two wins|0|--import drill.nc --no-line-numbers --line-numbers --out out.txt -q|count:out.txt: text :24"
   "text height|0|--import drill.nc --text-height 0.25 --out out.dxf -q|count:out.dxf:^0\\.25\$:24"
   "transcript when asked|0|--import drill.nc --transcript -q|out:> command ISO|out:done ISO"
+  "several programs, in their order|0|--import drill.nc warned.nc long.nc --out-dir out --format png,txt|errline:1:drill.nc: 39 lines read, 48 entities (20 lines, 4 arcs, 24 texts); out/drill.png, out/drill.txt written|errline:2:warned.nc: 6 lines read|errline:4:warned.nc: warning|errline:5:long.nc: 1 line read|errline:6:3 programs: 3 converted; 65 entities|new:out/warned.png|new:out/long.txt|noout"
+  "several, repeated --import, one at a time|0|-j 1 --import drill.nc --import endings.nc --out-dir out --format dxf -q|new:out/drill.dxf|new:out/endings.dxf|quiet"
+  "one bad program, the others converted|1|--import drill.nc missing.nc bad.nc --out-dir out --format txt|err:cannot open missing.nc|err:3 programs: 2 converted, 1 failed|new:out/drill.txt|new:out/bad.txt"
+  "a stop is worse than done, better than failed|3|--import drill.nc bad.nc --stop-on-error --out-dir out --format txt|err:2 programs: 1 converted, 1 stopped at a bad line"
+  "two programs, one output name|2|--import drill.nc folder/drill.nc --out-dir out --format png|err:drill.nc and folder/drill.nc would both write out/drill.png|absent:out"
+  "the output folder is a file|1|--import drill.nc --out-dir keep.png --format txt|err:cannot write into keep.png: Not a directory|kept:keep.png"
+  "several need --out-dir|2|--import drill.nc --import bad.nc --out keep.png|err:several programs to convert need --out-dir|kept:keep.png"
+  "--out-dir needs --format|2|--import drill.nc bad.nc --out-dir out|err:--out-dir needs --format|absent:out"
+  "no such format|2|--import drill.nc --out-dir out --format png,pdf|err:--format: pdf is no format|absent:out"
+  "standard input among several|2|--import drill.nc - --out-dir out --format txt|err:standard input can't be one of several|absent:out"
+  "a program from standard input|0|<drill.nc --import - --out out.txt|err:standard input: 39 lines read, 48 entities|count:out.txt:^#:48"
+  "the drawing to standard output|0|--import drill.nc --out - --format txt -q|out:#48 text|quiet|absent:-"
+  "standard output needs one format|2|--import drill.nc --out - --format png,txt|err:--out - needs --format, one format"
+  "standard output holds the drawing alone|2|--import drill.nc --out - --format txt --transcript|err:--transcript and --out -"
+  "--format without its output|2|--import drill.nc --format png --out keep.png|err:--format goes with --out-dir or --out -|kept:keep.png"
+  "a drawing converted|0|--open drill.dxf --out out.svg|err:drill.dxf: 48 entities (20 lines, 4 arcs, 24 texts) read; out.svg written|new:out.svg"
+  "a drawing exploded|0|--open drill.dxf --explode --out out.txt -q|count:out.txt: polyline :22|count:out.txt: arc :0|quiet"
+  "a drawing to standard output|0|--open drill.dxf --out - --format dxf -q|out:SECTION|quiet"
+  "a missing drawing|1|--open none.dxf --out keep.png|err:cannot open none.dxf: No such file or directory|kept:keep.png"
+  "an import option with --open|2|--open drill.dxf --divisor 1|err:--divisor goes with --import, not --open"
+  "--explode without --open|2|--import drill.nc --explode|err:--explode goes with --open"
+  "a drawing given to --import|2|--import drill.dxf --out keep.png|err:drill.dxf is a DXF drawing, not an NC program|err:xphost --open drill.dxf|kept:keep.png"
+  "a picture given to --import|2|--import picture.png --out out.txt|err:picture.png is a PNG picture, not an NC program|absent:out.txt"
+  "rules in words|0|--import drill.nc --color-rule G81..G80=green --dot-rule T@1=magenta --out out.txt -q|count:out.txt: line color 3 :12|count:out.txt: circle color 6 :3"
+  "a rule of no colour|2|--import drill.nc --color-rule G81..G80=grn --out keep.png|err:rules: \"grn\" is no colour|kept:keep.png"
+  "a rule of no code|2|--import drill.nc --dot-rule 81=1|err:rules: \"81\" is no code"
+  "three dot rules|2|--import drill.nc --dot-rule T=1 --dot-rule M=2 --dot-rule G=3|err:at most 15 colour rules and 2 dot rules"
+  "a wrong rules text|1|--import drill.nc --rules session.txt --out keep.png|err:cannot read the rules of session.txt: line 1: \"dump\" is no rule|kept:keep.png"
+  "batch keeps the registry|2|--import drill.nc bad.nc --out-dir out --format txt --registry rules.reg --save-registry|err:--save-registry and --out-dir|kept:rules.reg"
 )
 
 fail=0
@@ -68,6 +99,7 @@ check() {
     out:*) grep -qF -- "$rest" "$dir/.stdout" ;;
     noout) [ ! -s "$dir/.stdout" ] ;;
     quiet) [ ! -s "$dir/.stderr" ] ;;
+    errline:*) sed -n "${rest%%:*}p" "$dir/.stderr" | grep -qF -- "${rest#*:}" ;;
     kept:*) cmp -s "$dir/$rest" "$work/before/$rest" ;;
     new:*) [ -f "$dir/$rest" ] && ! cmp -s "$dir/$rest" "$work/before/$rest" 2>/dev/null ;;
     absent:*) [ ! -e "$dir/$rest" ] ;;
@@ -82,6 +114,7 @@ check() {
 # What the user has before each run.
 mkdir -p "$work/before/folder"
 cp "$examples/drill.nc" "$examples/rules.reg" "$here/bad.nc" "$here/warned.nc" "$work/before/"
+cp "$examples/drill.nc" "$work/before/folder/"
 # One line of 603 characters, which the import reads in three pieces.
 printf 'G1 %s\n' "$(printf 'X1 %.0s' {1..200})" > "$work/before/long.nc"
 printf 'G1 X1\r\nG1 X2\r\nG1 X3\x1aG1 X4\n' > "$work/before/endings.nc"
@@ -89,6 +122,8 @@ printf 'G1 X1\r\nG1 X2\r\nG1 X3\x1aG1 X4\n' > "$work/before/endings.nc"
 printf 'an older picture\n' > "$work/before/keep.png"
 printf 'an older listing\n' > "$work/before/keep.txt"
 printf 'dump\n' > "$work/before/session.txt"
+(cd "$work/before" && "$xphost" -q --import drill.nc --out drill.dxf &&
+  "$xphost" -q --import drill.nc --out picture.png)
 
 for row in "${rows[@]}"; do
   IFS='|' read -r -a fields <<<"$row"
@@ -97,7 +132,12 @@ for row in "${rows[@]}"; do
   rm -rf "$dir"
   cp -r "$work/before" "$dir"
   read -r -a argv <<<"$args"
-  (cd "$dir" && "$xphost" "${argv[@]}" >.stdout 2>.stderr)
+  input=/dev/null
+  if [ ${#argv[@]} -gt 0 ] && [ "${argv[0]:0:1}" = "<" ]; then
+    input=${argv[0]:1}
+    argv=("${argv[@]:1}")
+  fi
+  (cd "$dir" && "$xphost" "${argv[@]}" <"$input" >.stdout 2>.stderr)
   status=$?
   problems=()
   [ "$status" -eq "$want" ] || problems+=("exit status $status, expected $want")

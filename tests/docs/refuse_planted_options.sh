@@ -13,7 +13,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 sed -e '/^| `--divisor N` |/d' \
-    -e 's/^| `--rules FILE.reg` |.*$/&\n| `--colour N` | the colour of every move |/' \
+    -e 's/^| `--rules FILE` |.*$/&\n| `--colour N` | the colour of every move |/' \
     -e 's/^| `--size W\[xH\]` |.*$/&\n| `--plain` (again) | pictures on black |/' \
     "$readme" > "$work/README.md"
 cp "$doc" "$work/sessions.md"

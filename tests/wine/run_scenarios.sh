@@ -39,7 +39,7 @@ check_wine_runs() {
   local out status
   out=$(wine "$exe" 2>&1)
   status=$?
-  [ "$status" -eq 2 ] && grep -q '^usage: xphost' <<<"$out" && return 0
+  [ "$status" -eq 2 ] && grep -q '^Usage: xphost' <<<"$out" && return 0
   wine_fail "wine cannot run xphost.exe (exit status $status):"
   sed 's/^/  /' <<<"$out" | head -n 20
   return 1

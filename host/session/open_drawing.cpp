@@ -1,0 +1,108 @@
+#include "host/session/open_drawing.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/base/transcript.h"
+#include "host/commands/commands.h"
+#include "host/drawing/drawing.h"
+#include "host/registry/registry.h"
+#include "host/session/runner.h"
+#include "host/session/summary_words.h"
+#include "host/session/words.h"
+
+namespace {
+
+const auto openStart = std::chrono::steady_clock::now();
+
+void SayOnStandardError(const std::string& message) {
+  fprintf(stderr, "xphost: %s\n", message.c_str());
+}
+
+// What the drawing held that the host doesn't read: the open's "skipped"
+// lines of the transcript.
+void SayLeftUnread(const std::string& name, const std::string& said) {
+  for (size_t at = 0; at < said.size();) {
+    size_t end = said.find('\n', at);
+    if (end == std::string::npos) end = said.size();
+    if (said.compare(at, 8, "skipped ") == 0) {
+      SayOnStandardError(name + ": " + said.substr(at, end - at));
+    }
+    at = end + 1;
+  }
+}
+
+int EndFailedRun(const std::string& message) {
+  SayOnStandardError(message);
+  MuteTranscript();
+  HostDetach();
+  FlushTranscript();
+  return kExitFailed;
+}
+
+bool Prepare(const CommandLine& line, std::vector<Session>* sessions) {
+  std::string why;
+  // Looked at here first, for the reason in the converter's own words: the
+  // session's open would name a session line.
+  struct stat info;
+  if (stat(line.open.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
+    int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+    SayOnStandardError("cannot open " + line.open + ": " + std::strerror(error));
+    return false;
+  }
+  if (!ReadSessions(line.sessions, sessions)) return false;
+  if (!OutputsWritable(line, &why)) {
+    SayOnStandardError(why);
+    return false;
+  }
+  if (!line.registry.empty() && !LoadRegistryFile(line.registry, &why)) {
+    SayOnStandardError("registry file " + line.registry + ", " + why);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunOpenDrawing(const CommandLine& line) {
+  std::vector<Session> sessions;
+  if (!Prepare(line, &sessions)) return kExitFailed;
+  HideTranscript(!line.transcript);
+  if (!HostAttach()) return EndFailedRun(LastSessionError());
+  std::string said;
+  CaptureTranscript(&said);
+  int status = RunSessionText("--open", "event 12\nopen " + SessionWord(line.open) + "\n");
+  CaptureTranscript(nullptr);
+  if (status != 0) return EndFailedRun(line.open + ": " + LastSessionError());
+  EntityCounts opened = AppendedEntities();
+  // EXPL asks for the entities to explode: all of them.
+  if (line.explode && RunSessionText("--explode", "command EXPL\nselect all\n") != 0) {
+    return EndFailedRun(line.open + ": " + LastSessionError());
+  }
+  FlushTranscript();
+  if (const Session* failed = RunSessions(sessions)) {
+    return EndFailedRun(failed->name + ": " + LastSessionError());
+  }
+  std::string why;
+  if (!SaveOutputs(line, &why)) return EndFailedRun(why);
+  HostDetach();
+  FlushTranscript();
+  if (line.quiet) return kExitDone;
+  double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - openStart).count();
+  char time[32];
+  snprintf(time, sizeof time, "%.2f s", seconds);
+  std::string made = EntitiesText(opened) + " read";
+  if (line.explode) made += ", " + Counted(LiveEntityCount(), "entity", "entities") + " after EXPL";
+  std::string out = line.out.empty() ? "no output (--out FILE writes one)"
+                                     : OutputsText(line) + " written";
+  SayOnStandardError(line.open + ": " + made + "; " + out + "; " + time);
+  SayLeftUnread(line.open, said);
+  return kExitDone;
+}

@@ -1,0 +1,102 @@
+#include "host/session/summary_words.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/files/files.h"
+#include "host/session/runner.h"
+
+namespace {
+
+std::string Reason(int error) { return std::strerror(error); }
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.find_last_of("/\\");
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
+// The output's folder is there and the output itself is no folder.
+bool CheckOutput(const std::string& out, std::string* why) {
+  std::string folder = FolderOf(out);
+  struct stat info;
+  if (stat(folder.c_str(), &info) != 0) {
+    *why = "cannot write " + out + ": " + Reason(errno);
+    return false;
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    *why = "cannot write " + out + ": " + Reason(ENOTDIR);
+    return false;
+  }
+  if (stat(out.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    *why = "cannot write " + out + ": " + Reason(EISDIR);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// 1234567 as "1,234,567".
+std::string Grouped(uint64_t n) {
+  std::string digits = std::to_string(n), out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+    out.push_back(digits[i]);
+  }
+  return out;
+}
+
+std::string Counted(uint64_t n, const char* one, const char* many) {
+  return Grouped(n) + " " + (n == 1 ? one : many);
+}
+
+uint64_t EntityTotal(const EntityCounts& c) {
+  return uint64_t(c.points) + c.lines + c.arcs + c.circles + c.texts + c.polylines + c.others;
+}
+
+std::string EntitiesText(const EntityCounts& c) {
+  uint64_t total = EntityTotal(c);
+  if (total == 0) return "nothing drawn";
+  std::string kinds;
+  auto add = [&kinds](uint32_t n, const char* one, const char* many) {
+    if (n > 0) kinds += (kinds.empty() ? "" : ", ") + Counted(n, one, many);
+  };
+  add(c.lines, "line", "lines");
+  add(c.arcs, "arc", "arcs");
+  add(c.circles, "circle", "circles");
+  add(c.texts, "text", "texts");
+  add(c.points, "point", "points");
+  add(c.polylines, "polyline", "polylines");
+  add(c.others, "other", "others");
+  return Counted(total, "entity", "entities") + " (" + kinds + ")";
+}
+
+// "drill.png", "OUT/drill.png, OUT/drill.dxf", "standard output".
+std::string OutputsText(const CommandLine& line) {
+  std::string text;
+  for (const std::string& out : OutputsOf(line)) {
+    text += (text.empty() ? "" : ", ") + (out == "-" ? std::string("standard output") : out);
+  }
+  return text;
+}
+
+bool OutputsWritable(const CommandLine& line, std::string* why) {
+  for (const std::string& out : OutputsOf(line)) {
+    if (out != "-" && !CheckOutput(out, why)) return false;
+  }
+  return true;
+}
+
+// Every output in turn; the first that fails ends the run.
+bool SaveOutputs(const CommandLine& line, std::string* why) {
+  for (const std::string& out : OutputsOf(line)) {
+    const PictureOptions& pictures = SessionFileOptions().pictures;
+    bool saved = out == "-" ? SaveDrawingAs(out, line.formats[0], pictures, why)
+                            : SaveDrawing(out, pictures, why);
+    if (!saved) return false;
+  }
+  return true;
+}

@@ -1,0 +1,23 @@
+// The words of the converter's summaries: counts, entities, outputs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/drawing/drawing.h"
+#include "host/session/options.h"
+
+// 1234567 as "1,234,567".
+std::string Grouped(uint64_t n);
+// "1 entity", "2 entities".
+std::string Counted(uint64_t n, const char* one, const char* many);
+uint64_t EntityTotal(const EntityCounts& c);
+// "51 entities (20 lines, 4 arcs, ...)", or "nothing drawn".
+std::string EntitiesText(const EntityCounts& c);
+// "drill.png", "OUT/drill.png, OUT/drill.dxf", "standard output".
+std::string OutputsText(const CommandLine& line);
+// Each output's folder is there and the output no folder; false with the
+// reason ("cannot write P: REASON").
+bool OutputsWritable(const CommandLine& line, std::string* why);
+// Every output in turn; the first that fails ends the run.
+bool SaveOutputs(const CommandLine& line, std::string* why);
