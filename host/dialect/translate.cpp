@@ -201,7 +201,9 @@ void Translator::Fit(std::vector<Piece>* pieces, size_t userChars, uint64_t numb
   auto join = [&](bool comments) {
     line->clear();
     for (const Piece& piece : *pieces) {
-      if (piece.comment && !comments) continue;
+      // A comment cut at a seam would be read as words from there on.
+      bool uncut = seams == 1 || piece.text.size() <= kPieceChars;
+      if (piece.comment && !(comments && uncut)) continue;
       size_t size = piece.text.size() + (piece.spaced ? 1 : 0);
       size_t used = line->size() % kPieceChars;
       bool cut = seams > 1 && used + size > kPieceChars && piece.text.size() <= kPieceChars;
