@@ -103,7 +103,7 @@ void ScanLine(const NgcLine& ngc, uint64_t line, ScanState* state,
     computed = computed || word.computed;
     char letter = word.letter;
     if (letter == 'G' && word.hasNumber) NoteGWord(word, line, state, scan);
-    if (letter == 'M' && word.hasNumber && std::lround(word.value) == 98) {
+    if (letter == 'M' && word.hasNumber && word.value > 97.5 && word.value < 98.5) {
       scan->Of(Construct::kSubprogramCall).Add(line);
     }
     if (IsCoordinateLetter(letter) && (word.hasNumber || word.computed)) {
