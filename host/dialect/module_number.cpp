@@ -40,8 +40,7 @@ std::string ModuleNumber(double value, float base) {
   double magnitude = std::fabs(value);
   bool negative = value < 0;
   if (!(magnitude < 2147483648.0)) return negative ? "-0." : "0.";  // beyond the module's integers
-  // The digits one by one, each the one that brings the module's sum
-  // nearest to the value: the module reads them so.
+  // The digits one by one, as the module sums them.
   uint32_t whole = static_cast<uint32_t>(magnitude);
   std::string text = negative ? "-" : "";
   text += std::to_string(whole) + ".";
@@ -49,8 +48,11 @@ std::string ModuleNumber(double value, float base) {
   float step = 0.1f;
   auto hit = [&] { return Plus(base, negative ? -read : read) == want; };
   for (int decimals = 0; decimals < kMostDecimals && !hit(); ++decimals) {
-    double near = (magnitude - read) / step + 0.5;
-    int digit = near < 0 ? 0 : near >= 9 ? 9 : static_cast<int>(near);
+    // The digits after it only add: this one is the whole steps that fit,
+    // the last one rounded.
+    bool last = decimals == kMostDecimals - 1;
+    double steps = (magnitude - read) / step + (last ? 0.5 : 1e-6);
+    int digit = steps < 0 ? 0 : steps >= 9 ? 9 : static_cast<int>(steps);
     read = static_cast<float>(read + static_cast<double>(digit) * step);
     step = static_cast<float>(step / 10.0);
     text.push_back(static_cast<char>('0' + digit));
