@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -82,6 +83,7 @@ class Translator {
             bool* motionWritten);
   void Assemble(const NgcLine& ngc, const std::string& text, const BlockMove& move, bool inert);
   void Fit(size_t userChars, uint64_t number, std::string* line);
+  bool Verbatim(const std::string& text, const BlockMove& move, Point start);
 
   const ProgramScan& scan_;
   Translation* out_;
@@ -259,12 +261,107 @@ void Translator::Fit(size_t userChars, uint64_t number, std::string* line) {
   out_->longLines.Add(number);
 }
 
+// Two floats that differ only as the module's reading of a number differs
+// from the float nearest to it: by its last bits.
+bool Alike(float a, float b) {
+  return std::fabs(a - b) <= 1e-6f * std::max(1.0f, std::fabs(b));
+}
+
+// The G codes whose blocks the module reads as a controller does, when
+// their words do too: the motions of G17 and the modes that draw nothing.
+bool VerbatimG(int code) {
+  if (code % 10 != 0) return false;
+  switch (code) {
+    case 100: case 180: case 190: case 200: case 210: case 280: case 300: case 530:
+    case 730: case 800: case 910: case 920:
+      return false;
+    default:
+      return !IsCycleCode(code);
+  }
+}
+
+// Whether the module, reading the user's line itself, draws what the
+// controller does, so that the line goes to it as it stands: words the
+// module reads alike, numbers with a point where they are lengths, the
+// machine's frame that of the program, the module where the tool is.
+// Where so, the module's state is brought on as the module will read it.
+bool Translator::Verbatim(const std::string& text, const BlockMove& move, Point start) {
+  if (ngc_.semicolonAt >= 0 || ngc_.assignment || !ngc_.oKeyword.empty()) return false;
+  if (std::memchr(text.data(), '\t', text.size())) return false;
+  bool drawn = move.kind != BlockMove::Kind::kNone;
+  bool arc = move.kind == BlockMove::Kind::kArc;
+  if (drawn && (!move.endFromWords || move.projected || !move.through.empty())) return false;
+  if (machine_.Scale() != 1 || machine_.incremental || machine_.plane != 170 ||
+      machine_.Offset(0) != 0 || machine_.Offset(1) != 0) {
+    return false;
+  }
+  if (arc && !(relativeIJ_ && machine_.centresIncremental)) return false;
+  int motion = module_.motion;
+  const NgcToken* given[2] = {nullptr, nullptr};
+  bool radius = false, offsets = false;
+  for (const NgcToken& token : ngc_.tokens) {
+    if (token.kind == TokenKind::kOther || token.kind == TokenKind::kBracketComment) return false;
+    if (token.kind != TokenKind::kWord) continue;
+    if (token.computed || !token.hasNumber || token.blanksInNumber) return false;
+    if (token.numberBegin != token.begin + 1) return false;  // a blank after the letter
+    char letter = token.letter;
+    if (IntegerLetter(letter) && token.hasPoint) return false;
+    switch (letter) {
+      case 'N': case 'F': case 'D': case 'M': case 'Z': case 'H': case 'L': case 'O': case 'P':
+      case 'S': case 'T':
+        break;
+      case 'G': {
+        int code = GCodeOf(token);
+        if (!VerbatimG(code)) return false;
+        if (IsModuleMotion(code)) motion = code / 10;
+        break;
+      }
+      case 'X': case 'Y':
+        if (!token.hasPoint) return false;
+        given[letter - 'X'] = &token;
+        break;
+      case 'I': case 'J':
+        if (!arc || !token.hasPoint) return false;
+        offsets = true;
+        break;
+      case 'R':
+        if (!arc || !token.hasPoint || token.value <= 0) return false;
+        radius = true;
+        break;
+      default:
+        return false;
+    }
+  }
+  if (radius && offsets) return false;
+  if (drawn && (motion != move.moduleMotion || !Alike(module_.current.x, start.x) ||
+                !Alike(module_.current.y, start.y) || module_.current.x != module_.target.x ||
+                module_.current.y != module_.target.y)) {
+    return false;
+  }
+  Point target = module_.target;
+  float* held[2] = {&target.x, &target.y};
+  float ends[2] = {move.end.x, move.end.y};
+  for (int a = 0; a < 2; ++a) {
+    if (given[a]) {
+      *held[a] = ModuleReadBack(text.data() + given[a]->numberBegin,
+                                given[a]->numberEnd - given[a]->numberBegin);
+    } else if (drawn && !Alike(*held[a], ends[a])) {
+      return false;  // the module's target is not where the tool stands
+    }
+  }
+  if (!drawn && (given[0] || given[1])) return false;
+  module_.motion = motion;
+  if (drawn) module_.current = module_.target = target;
+  return true;
+}
+
 void Translator::Line(const std::string& text, uint64_t number, std::string* line) {
   ReadNgcLine(text.data(), text.size(), &ngc_);
   SortWords(ngc_, &words_);
   spaced_ = false;
   for (size_t i = 1; i < ngc_.tokens.size(); ++i) spaced_ = spaced_ || ngc_.tokens[i].spaceBefore;
   BlockMove move;
+  Point start{static_cast<float>(machine_.position.x), static_cast<float>(machine_.position.y)};
   bool inert = Inert(ngc_);
   if (inert) {
     words_ = BlockWords();
@@ -280,8 +377,12 @@ void Translator::Line(const std::string& text, uint64_t number, std::string* lin
       if (code == 20 || code == 300) ended_ = true;
     }
   }
-  Assemble(ngc_, text, move, inert);
-  Fit(text.size(), number, line);
+  if (inert || !Verbatim(text, move, start)) {
+    Assemble(ngc_, text, move, inert);
+    Fit(text.size(), number, line);
+  } else {
+    *line = text;
+  }
   if (move.kind == BlockMove::Kind::kNone) return;
   if (move.projected) out_->projectedArcs.Add(number);
   for (size_t i = 0; i < move.holes.size(); ++i) out_->holes.Add(number);
