@@ -287,12 +287,11 @@ std::string FirstLines::Text() const {
 
 bool ScanProgram(int fd, ProgramScan* scan) {
   LineSource source(fd);
-  std::string text;
+  const char* text = nullptr;
+  size_t size = 0;
   ScanState state;
   uint64_t line = 0;
-  while (source.Next(&text)) {
-    ScanLine(text.data(), text.data() + text.size(), ++line, &state, scan);
-  }
+  while (source.Next(&text, &size)) ScanLine(text, text + size, ++line, &state, scan);
   scan->tapeFormat = state.percentFirst && state.programNumberChecked &&
                      scan->Of(Construct::kSemicolonComment).count == 0;
   return !source.Failed();

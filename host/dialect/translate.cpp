@@ -409,8 +409,11 @@ bool TranslateProgram(int in, const ProgramScan& scan, const ReadingSettings& se
   Translator translator(scan, settings, translation);
   LineSource source(in);
   std::string text, line, buffer;
+  const char* view = nullptr;
+  size_t size = 0;
   uint64_t number = 0;
-  while (source.Next(&text)) {
+  while (source.Next(&view, &size)) {
+    text.assign(view, size);
     translator.Line(text, ++number, &line);
     buffer += line;
     buffer.push_back('\n');

@@ -122,6 +122,9 @@ CASES = [
      "G21\nG1 X1. (" + "A" * 300 + ")\nG1 X2.\n", ["--line-numbers"], NGC,
      # The module numbers the long line's two pieces 2 and 3.
      [line(0, 0, 1, 0), text(1, 0, 2), line(1, 0, 2, 0), text(2, 0, 4)], [], None),
+    ("CR LF one line end, Ctrl-Z the end, as the module reads them",
+     "G21\r\nG0 X1. Y1.\r\nG1 X2.\x1aG1 X9.\n", ["--line-numbers"], NGC,
+     [rapid(0, 0, 1, 1), text(1, 1, 2), line(1, 1, 2, 1), text(2, 1, 3)], [], None),
     ("an ISO program stays the module's", "%\nN10 G0 X10. Y10.\nN20 G1 X20.\n%\n", [], MODULE,
      [rapid(0, 0, 10, 10), line(10, 10, 20, 10)],
      ["(nothing in it that only today's controllers give a meaning to); --dialect ngc"], None),
@@ -131,7 +134,7 @@ CASES = [
 def convert(xphost, folder, program, options):
     source = os.path.join(folder, "program.nc")
     out = os.path.join(folder, "out.txt")
-    with open(source, "w") as f:
+    with open(source, "w", newline="") as f:
         f.write(program)
     if os.path.exists(out):
         os.remove(out)
