@@ -8,7 +8,8 @@
 #include "host/dialect/ngc_line.h"
 
 inline int GCodeOf(const NgcToken& word) {
-  return static_cast<int>(std::fabs(word.value) * 10 + 0.5);
+  double code = std::fabs(word.value) * 10 + 0.5;
+  return code < 1e9 ? static_cast<int>(code) : 0;  // no code of so many digits
 }
 
 // G0 to G3, the drilling cycles and G80, which cancels them.

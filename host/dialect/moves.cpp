@@ -18,7 +18,7 @@ bool SameXY(const Axes& a, const Axes& b) {
 }
 
 int IntegerOf(const NgcToken* word, int otherwise) {
-  if (!word || !word->hasNumber) return otherwise;
+  if (!word || !word->hasNumber || !(std::fabs(word->value) < 1e9)) return otherwise;
   return static_cast<int>(word->value < 0 ? word->value - 0.5 : word->value + 0.5);
 }
 
