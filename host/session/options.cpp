@@ -251,6 +251,12 @@ CLI::Option_group* AddImportOptions(CLI::App* app, CommandLine* line, GivenValue
                    "radius default 0.5); given, they are the dot rules")
       ->type_name("RULE")
       ->allow_extra_args(false);
+  convert
+      ->add_option("--dialect", line->dialect,
+                   "read the program as ISO does in the CAD host (module), as today's\n"
+                   "controllers do (ngc), or as its constructs call for (auto, the default)")
+      ->type_name("module|ngc|auto")
+      ->check(CLI::IsMember({"module", "ngc", "auto"}).description(""));
   given->textHeightOption =
       convert
           ->add_option("--text-height", given->textHeight,

@@ -46,6 +46,7 @@ struct CommandLine {
     }
   } settings;
   std::optional<float> textHeight;  // the drawing's, and the line numbers'
+  std::string dialect = "auto";     // --dialect module|ngc|auto
 };
 
 // Where the run writes its drawing: `out`, then `alsoOut`; none without
