@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/base/float_text.h"
+
 namespace {
 
 void AppendEscaped(std::string* out, unsigned char c) {
@@ -61,9 +63,8 @@ std::string FloatText(float value) {
 }
 
 void AppendFloat(std::string* out, float value) {
-  char text[32];
-  std::to_chars_result r = std::to_chars(text, text + sizeof(text), value);
-  out->append(text, r.ptr);
+  char text[kFloatTextRoom];
+  out->append(text, PutShortestFloat(text, value));
 }
 
 void AppendNumber(std::string* out, long long value) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/base/file.h"
+#include "host/base/float_text.h"
 #include "host/base/numbers.h"
 #include "host/base/text.h"
 #include "host/base/trig.h"
@@ -98,8 +99,7 @@ constexpr double kMaxPixels = kMaxPicturePixels;
 // Appends to a text what it is given, without a text of their own in
 // between: texts as they are, the records' f32 values as short as they
 // read back, values worked out here (doubles) to 7 digits as printf's
-// "%.7g" writes them (to_chars with a precision is defined so), without
-// printf's machinery.
+// "%.7g" writes them (float_text.h), without printf's machinery.
 struct Put {
   std::string* out;
   Put& operator<<(const char* text) {
@@ -115,10 +115,8 @@ struct Put {
     return *this;
   }
   Put& operator<<(double value) {
-    char text[32];
-    std::to_chars_result r =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::general, 7);
-    out->append(text, r.ptr);
+    char text[kFloatTextRoom];
+    out->append(text, PutSevenDigits(text, value));
     return *this;
   }
 };
