@@ -116,7 +116,7 @@ struct Put {
   }
   Put& operator<<(double value) {
     char text[kFloatTextRoom];
-    out->append(text, PutSevenDigits(text, value));
+    out->append(text, static_cast<size_t>(PutSevenDigits(text, value) - text));
     return *this;
   }
 };
