@@ -9,7 +9,13 @@
 // runs. A warm-up round before the timed ones is not counted. Every
 // command must exit with status 0; their output is dropped.
 //
-//   process_bench ROUNDS -- NAME COMMAND [ARG...] -- NAME COMMAND [ARG...] ...
+// With --idle SECONDS every run, the warm-up's too, comes after that long
+// doing nothing, as a user's single run does: on a virtual machine that
+// hands freed memory back to its host within a second or two, a process
+// then meets memory that must be faulted in and cleared afresh, which
+// runs back to back never see.
+//
+//   process_bench ROUNDS [--idle SECONDS] -- NAME COMMAND [ARG...] -- NAME COMMAND [ARG...] ...
 //
 // Prints, for each NAME: NAME_median_seconds, NAME_min_seconds,
 // NAME_cpu_median_seconds (user and system time, warm-up round included),
@@ -23,6 +29,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,13 +85,20 @@ double Least(const std::vector<double>& values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 5 || strcmp(argv[2], "--") != 0) {
-    fprintf(stderr, "usage: process_bench ROUNDS -- NAME COMMAND [ARG...] [-- NAME ...]\n");
+  int first = 2;
+  double idleSeconds = 0;
+  if (argc > 3 && strcmp(argv[2], "--idle") == 0) {
+    idleSeconds = atof(argv[3]);
+    first = 4;
+  }
+  if (argc < first + 3 || strcmp(argv[first], "--") != 0 || idleSeconds < 0) {
+    fprintf(stderr,
+            "usage: process_bench ROUNDS [--idle SECONDS] -- NAME COMMAND [ARG...] [-- NAME ...]\n");
     return 2;
   }
   int rounds = atoi(argv[1]);
   std::vector<Command> commands;
-  for (int i = 2; i < argc; ++i) {
+  for (int i = first; i < argc; ++i) {
     if (strcmp(argv[i], "--") == 0) {
       if (i + 2 >= argc) {
         fprintf(stderr, "process_bench: a name and a command after each --\n");
@@ -110,6 +124,7 @@ int main(int argc, char** argv) {
     if (round >= 0) std::shuffle(order.begin(), order.end(), random);
     for (size_t k : order) {
       Command& command = commands[k];
+      std::this_thread::sleep_for(std::chrono::duration<double>(idleSeconds));
       double seconds = RunOnce(command);
       if (seconds < 0) {
         fprintf(stderr, "process_bench: %s failed\n", command.argv[0]);

@@ -3,33 +3,44 @@
 # on (the default settings):
 #   - the whole process as a user runs it, xphost --import FILE -q, from
 #     start to exit, in interleaved rounds with the bare read loop of
-#     bench/bare_loop.c as a process of its own (bench/process_bench);
+#     bench/bare_loop.c as a process of its own (bench/process_bench):
+#     each run after an idle gap of a few seconds, as a user's single run
+#     meets the machine (on a virtual machine that hands freed memory back
+#     to its host, a process then gets memory the host must give again),
+#     and back to back;
 #   - in the same rounds, the module alone against the counting host
 #     (bench/module_bench), whose appends must equal the stand-in's,
 #     record by record;
 #   - the warm rounds in one process (bench/import_bench), each after the
 #     one before in the same process;
-#   - the whole process again on 4,000,000 blocks, to show the cost linear;
+#   - the whole process again on 4,000,000 and 16,000,000 blocks, idle and
+#     back to back, to show the cost linear;
 #   - npm's gcode-toolpath on the same file (the version
 #     bench/package-lock.json pins, installed here with npm ci, into
 #     bench/node_modules).
 # Run from the repository's root after the Linux build (make bench).
 # IMPORT_BENCH_BLOCKS, IMPORT_BENCH_ROUNDS (the interleaved rounds, at
-# least 11), IMPORT_BENCH_WARM_ROUNDS and IMPORT_BENCH_LARGE_BLOCKS change
-# the figures.
+# least 11), IMPORT_BENCH_IDLE_ROUNDS (at least 5), IMPORT_BENCH_IDLE_SECONDS,
+# IMPORT_BENCH_WARM_ROUNDS, IMPORT_BENCH_LARGE_BLOCKS and
+# IMPORT_BENCH_HUGE_BLOCKS (0: no such run) change the figures.
 set -euo pipefail
 bin=build/linux/bin
 out=bench/out
 program=$out/program.nc
 large=$out/program_large.nc
+huge=$out/program_huge.nc
 blocks=${IMPORT_BENCH_BLOCKS:-1000000}
 large_blocks=${IMPORT_BENCH_LARGE_BLOCKS:-4000000}
+huge_blocks=${IMPORT_BENCH_HUGE_BLOCKS:-16000000}
 rounds=${IMPORT_BENCH_ROUNDS:-31}
+idle_rounds=${IMPORT_BENCH_IDLE_ROUNDS:-11}
+idle=${IMPORT_BENCH_IDLE_SECONDS:-3}
 warm_rounds=${IMPORT_BENCH_WARM_ROUNDS:-10}
 mkdir -p "$out"
 
-if [ "$rounds" -lt 11 ]; then
-  echo "bench: at least 11 interleaved rounds (IMPORT_BENCH_ROUNDS=$rounds)" >&2
+if [ "$rounds" -lt 11 ] || [ "$idle_rounds" -lt 5 ]; then
+  echo "bench: at least 11 interleaved rounds back to back and 5 idle" \
+       "(IMPORT_BENCH_ROUNDS=$rounds, IMPORT_BENCH_IDLE_ROUNDS=$idle_rounds)" >&2
   exit 2
 fi
 
@@ -67,11 +78,15 @@ figure() {
   echo "$value"
 }
 
-# The whole processes, interleaved: the loop, the import, the module alone.
+# The whole processes, interleaved: the loop, the import, the module alone;
+# then the loop and the import each after an idle gap.
 whole=$("$bin/process_bench" "$rounds" \
   -- loop "$bin/bare_loop" "$program" \
   -- import "$bin/xphost" --import "$program" -q \
   -- module "$bin/module_bench" "$program")
+idle_whole=$("$bin/process_bench" "$idle_rounds" --idle "$idle" \
+  -- loop "$bin/bare_loop" "$program" \
+  -- import "$bin/xphost" --import "$program" -q)
 
 # The warm rounds, and the drawing the import makes.
 warm=$("$bin/import_bench" "$program" "$warm_rounds")
@@ -90,10 +105,27 @@ if [ "$(figure import_digest "$warm")" != "$(figure module_digest "$alone")" ]; 
   exit 1
 fi
 
-# Fewer rounds on the large program: each takes four times as long.
-large_whole=$("$bin/process_bench" 9 \
-  -- loop "$bin/bare_loop" "$large" \
-  -- import "$bin/xphost" --import "$large" -q)
+# Fewer rounds on the large programs: each takes four or sixteen times as
+# long. Prints "RATIO MEDIAN MIN PEAK_KB" back to back, then idle.
+larger() {
+  local file=$1 back_rounds=$2 idle_rounds=$3 back idle_run
+  back=$("$bin/process_bench" "$back_rounds" \
+    -- loop "$bin/bare_loop" "$file" -- import "$bin/xphost" --import "$file" -q)
+  idle_run=$("$bin/process_bench" "$idle_rounds" --idle "$idle" \
+    -- loop "$bin/bare_loop" "$file" -- import "$bin/xphost" --import "$file" -q)
+  for run in "$back" "$idle_run"; do
+    echo "$(figure import_ratio_median "$run") $(figure import_median_seconds "$run")" \
+         "$(figure import_min_seconds "$run") $(figure import_peak_kb "$run")"
+  done
+}
+large_figures=$(larger "$large" 9 5)
+rm -f "$large"
+huge_figures="0 0 0 0"$'\n'"0 0 0 0"
+if [ "$huge_blocks" -gt 0 ]; then
+  "$bin/gen_program" "$huge" "$huge_blocks" >/dev/null
+  huge_figures=$(larger "$huge" 3 3)
+  rm -f "$huge"
+fi
 
 toolpath=$(node bench/toolpath_bench.js "$program" 2)
 
@@ -106,6 +138,13 @@ awk -v blocks="$blocks" -v bytes="$(stat -c %s "$program")" \
     -v ratio="$(figure import_ratio_median "$whole")" \
     -v ratio_min="$(figure import_ratio_min "$whole")" \
     -v peak="$(figure import_peak_kb "$whole")" \
+    -v idle="$idle" -v idle_rounds="$idle_rounds" \
+    -v idle_loop="$(figure loop_median_seconds "$idle_whole")" \
+    -v idle_imp="$(figure import_median_seconds "$idle_whole")" \
+    -v idle_imp_min="$(figure import_min_seconds "$idle_whole")" \
+    -v idle_ratio="$(figure import_ratio_median "$idle_whole")" \
+    -v idle_ratio_min="$(figure import_ratio_min "$idle_whole")" \
+    -v idle_cpu="$(figure import_cpu_median_seconds "$idle_whole")" \
     -v mod="$(figure module_median_seconds "$whole")" \
     -v mod_ratio="$(figure module_ratio_median "$whole")" \
     -v mod_ratio_min="$(figure module_ratio_min "$whole")" \
@@ -113,24 +152,34 @@ awk -v blocks="$blocks" -v bytes="$(stat -c %s "$program")" \
     -v warm_imp="$(figure import_seconds "$warm")" \
     -v ent="$(figure import_entities "$warm")" \
     -v rec="$(figure import_record_bytes "$warm")" \
-    -v large_blocks="$large_blocks" \
-    -v large_imp="$(figure import_median_seconds "$large_whole")" \
-    -v large_imp_min="$(figure import_min_seconds "$large_whole")" \
-    -v large_ratio="$(figure import_ratio_median "$large_whole")" \
-    -v large_peak="$(figure import_peak_kb "$large_whole")" \
+    -v large_blocks="$large_blocks" -v large="$large_figures" \
+    -v huge_blocks="$huge_blocks" -v huge="$huge_figures" \
     -v tp="$(figure toolpath_seconds "$toolpath")" \
     -v rounds="$rounds" -v warm_rounds="$warm_rounds" '
+# One line of a larger program: "RATIO MEDIAN MIN PEAK_KB" as larger() printed it.
+function larger_line(count, figures, how, base_ratio,   f) {
+  split(figures, f, " ")
+  printf "  %s: %.3f s median, %.3f s min, peak %.1f MiB; %.2fx the bare loop, " \
+         "%.2f of the ratio at %d (goal: within 10%%)\n", how, f[2], f[3], f[4] / 1024, f[1],
+         f[1] / base_ratio, blocks
+  return f[4]
+}
 BEGIN {
   mb = 1048576
   printf "program: %d blocks, %d lines, %.1f MiB (bench/out/program.nc), line numbers on\n",
          blocks, lines, bytes / mb
-  printf "whole process, xphost --import FILE -q (what a user meets): %.3f s median, " \
-         "%.3f s min,\n", imp, imp_min
+  printf "whole process, xphost --import FILE -q, each run after %g s idle (what a user meets):\n",
+         idle
+  printf "  %.3f s median, %.3f s min, CPU %.3f s; the bare loop after the same idle " \
+         "%.3f s median\n", idle_imp, idle_imp_min, idle_cpu, idle_loop
+  printf "  idle whole process / idle bare loop: %.2fx median of %d interleaved pairs, " \
+         "%.2fx min (goal: at most 2.5x)\n", idle_ratio, idle_rounds, idle_ratio_min
+  printf "whole process back to back: %.3f s median, %.3f s min,\n", imp, imp_min
   printf "  %.0f blocks/s, %d entities, %.1f MiB of records\n", blocks / imp, ent, rec / mb
   printf "bare loop, bench/bare_loop.c (fopen \"rt\", fgets, toupper): %.3f s median, " \
          "%.3f s min\n", loop, loop_min
-  printf "whole process / bare loop: %.2fx median of %d interleaved pairs, %.2fx min " \
-         "(goal: at most 2.5x)\n", ratio, rounds, ratio_min
+  printf "whole process / bare loop, back to back: %.2fx median of %d interleaved pairs, " \
+         "%.2fx min (goal: at most 2.3x)\n", ratio, rounds, ratio_min
   printf "peak memory: %.1f MiB, %.2fx the records (goal: at most 1.5x)\n",
          peak / 1024, peak * 1024 / rec
   printf "module alone (counting host, the plane geometry of the stand-in): %.3f s median; " \
@@ -140,13 +189,19 @@ BEGIN {
          warm_rounds
   printf "  %.3f s, %.2fx its bare loop in process (%.3f s)\n", warm_imp, warm_imp / warm_loop,
          warm_loop
-  printf "%d blocks, whole process: %.3f s median, %.3f s min (%.2fx the min of %d), " \
-         "peak %.1f MiB (%.2fx);\n", large_blocks, large_imp, large_imp_min,
-         large_imp_min / imp_min, blocks, large_peak / 1024, large_peak / peak
+  split(large, rows, "\n")
+  printf "%d blocks, whole process:\n", large_blocks
+  larger_line(large_blocks, rows[2], "idle", idle_ratio)
+  large_peak = larger_line(large_blocks, rows[1], "back to back", ratio)
   per_block = large_peak * 1024 / large_blocks
-  printf "  %.2fx the bare loop (%.2fx at %d); %.0f bytes of peak memory a block: " \
-         "4 GiB hold about %.1f million blocks\n", large_ratio, ratio, blocks, per_block,
-         4 * 1024 * mb / per_block / 1e6
+  printf "  %.0f bytes of peak memory a block: 4 GiB hold about %.1f million blocks\n",
+         per_block, 4 * 1024 * mb / per_block / 1e6
+  if (huge_blocks > 0) {
+    split(huge, rows, "\n")
+    printf "%d blocks, whole process:\n", huge_blocks
+    larger_line(huge_blocks, rows[2], "idle", idle_ratio)
+    larger_line(huge_blocks, rows[1], "back to back", ratio)
+  }
   printf "gcode-toolpath: %.3f s; gcode-toolpath / whole import process: %.1fx " \
          "(goal: at least 10x)\n", tp, tp / imp
 }'

@@ -6,8 +6,10 @@
 # import run at the same time: this machine's speed moves from minute to
 # minute. A format's figure is the median over the rounds of its time over
 # the round's import, beside its fastest run and that run's peak memory;
-# prints a line a format and keeps them in bench/out/outputs.txt. Run from
-# the repository's root after the Linux build (make bench).
+# prints a line a format and keeps them in bench/out/outputs.txt. The
+# rounds run on every processor the bench may use, then again on two of
+# them (the first two it may use). Run from the repository's root after the
+# Linux build (make bench).
 set -euo pipefail
 bin=build/linux/bin
 out=bench/out
@@ -24,11 +26,21 @@ formats=(txt dxf svg png)
 # drawing on a disk mounted with discard), not the save's.
 run() {
   rm -f "$out"/drawing.{txt,dxf,svg,png}
-  /usr/bin/time -f "%e %M" "$bin/xphost" --import "$program" "$@" -q 2>&1 >/dev/null | tail -n 1
+  /usr/bin/time -f "%e %M" $pin "$bin/xphost" --import "$program" "$@" -q 2>&1 >/dev/null |
+    tail -n 1
 }
 
+# The processors this script may run on, as a list of numbers.
+allowed=$(taskset -cp $$ | sed 's/.*: //' | awk -F, '{
+  for (i = 1; i <= NF; i++) { n = split($i, r, "-"); for (c = r[1]; c <= r[n]; c++) printf "%d\n", c } }')
+two=$(head -n 2 <<<"$allowed" | paste -sd, -)
 times=$out/outputs.times
+: >"$out/outputs.txt"
+for cores in all two; do
+pin=""
+[ "$cores" = all ] || pin="taskset -c $two"
 : >"$times"
+: >"$times.sizes"
 for round in $(seq "$rounds"); do
   echo "import $round $(run)" >>"$times"
   for ext in "${formats[@]}"; do
@@ -38,7 +50,12 @@ for round in $(seq "$rounds"); do
 done
 
 {
-  echo "outputs of $blocks blocks, whole process, $rounds rounds"
+  if [ "$cores" = all ]; then
+    echo "outputs of $blocks blocks, whole process, $rounds rounds, on $(wc -l <<<"$allowed")" \
+         "processors (goal: at most 3x the import)"
+  else
+    echo "the same on two processors, $two (goal: at most 5x the import)"
+  fi
   awk -v sizes="$times.sizes" '
     BEGIN { while ((getline line < sizes) > 0) { split(line, w, " "); bytes["." w[1]] = w[2] } }
     { t[$1, $2] = $3; kb[$1, $2] = $4; if (!($1 in seen)) { seen[$1] = 1; order[++n] = $1 }
@@ -62,5 +79,6 @@ done
         }
       }
     }' "$times"
-} | tee "$out/outputs.txt"
+} | tee -a "$out/outputs.txt"
+done
 rm -f "$out/outputs.nc" "$out"/drawing.{txt,dxf,svg,png} "$times" "$times.sizes"

@@ -1,8 +1,11 @@
 #include "host/base/text.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+#include "host/base/float_text.h"
 
 namespace {
 
@@ -61,15 +64,20 @@ std::string FloatText(float value) {
 }
 
 void AppendFloat(std::string* out, float value) {
-  char text[32];
-  std::to_chars_result r = std::to_chars(text, text + sizeof(text), value);
-  out->append(text, r.ptr);
+  char text[kFloatTextRoom];
+  // By its size: a pair of pointers would take the slower way of a range.
+  out->append(text, static_cast<size_t>(PutShortestFloat(text, value) - text));
 }
 
 void AppendNumber(std::string* out, long long value) {
   char text[24];
-  std::to_chars_result r = std::to_chars(text, text + sizeof(text), value);
-  out->append(text, r.ptr);
+  // In 32 bits where it fits: on i386 the 64-bit digits take a call for
+  // every division.
+  std::to_chars_result r =
+      value >= INT32_MIN && value <= INT32_MAX
+          ? std::to_chars(text, text + sizeof(text), static_cast<int32_t>(value))
+          : std::to_chars(text, text + sizeof(text), value);
+  out->append(text, static_cast<size_t>(r.ptr - text));
 }
 
 std::string HexWord(uint32_t value) {

@@ -85,6 +85,9 @@ void DumpDrawing();
 void DumpDrawingHex();
 // Each line `dump` says, to `emit`.
 void ForEachDumpLine(const std::function<void(const std::string&)>& emit);
+// The lines ForEachDumpLine gives for the index's entries [first, end),
+// each with its line's end, appended to `out`.
+void AppendDumpLines(size_t first, size_t end, std::string* out);
 // A record as dump shows it, "#ID" or "#-" for a record not in the drawing.
 std::string DescribeEntity(const EntityHeader* record);
 // The stored record of an id (erased or not), null when the drawing has

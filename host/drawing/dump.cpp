@@ -138,6 +138,19 @@ void ForEachDumpLine(const std::function<void(const std::string&)>& emit) {
   }
 }
 
+void AppendDumpLines(size_t first, size_t end, std::string* out) {
+  const std::vector<IndexEntry>& index = DrawingIndex();
+  for (size_t i = first; i < end && i < index.size(); ++i) {
+    const IndexEntry& entry = index[i];
+    if (!entry.Live()) continue;
+    out->push_back('#');
+    AppendNumber(out, entry.id);
+    out->push_back(' ');
+    VisitRecord(entry.record, ReadableBytes(entry), Describer{out});
+    out->push_back('\n');
+  }
+}
+
 void DumpDrawing() { ForEachDumpLine([](const std::string& line) { Say(line); }); }
 
 void DumpDrawingHex() {

@@ -9,6 +9,9 @@
 // of its own size.
 constexpr size_t kChunkSize = 1u << 20;
 
+// Tells that the drawing is about to grow by about `bytes` of chunks: on
+// Linux a helper thread then makes them ready ahead of the store.
+void ExpectChunkBytes(size_t bytes);
 // `size` bytes of memory for a chunk, or null when there is none.
 char* MapChunk(size_t size);
 // Gives back what MapChunk gave, with the size it was asked for.
@@ -17,3 +20,7 @@ void UnmapChunk(char* base, size_t size);
 // huge pages cover, where the system has them; the rest keeps small ones.
 // Only advice: memory that is never touched stays unbacked either way.
 void AdviseHugePages(void* base, size_t bytes);
+// Where the helper of ExpectChunkBytes runs, it fills [base, base + bytes)
+// a little ahead of where FilledUpTo says its writer has come.
+void FillAhead(void* base, size_t bytes);
+void FilledUpTo(const void* at);

@@ -9,3 +9,7 @@ char* MapChunk(size_t size) { return static_cast<char*>(std::malloc(size)); }
 void UnmapChunk(char* base, size_t) { std::free(base); }
 
 void AdviseHugePages(void*, size_t) {}
+void ExpectChunkBytes(size_t) {}
+void FillAhead(void*, size_t) {}
+
+void FilledUpTo(const void*) {}

@@ -27,6 +27,12 @@ constexpr size_t kIdBytes = 4;
 // Records up to this size are copied in line.
 constexpr size_t kSmallRecord = 128;
 
+// The chunk bytes an entry of the import takes, id and padding included
+// (94.3 MiB for 1,728,530 entities of the bench's program), and the growth
+// from which a helper makes the chunks ready ahead (mapping.h): some 30 MiB.
+constexpr size_t kChunkBytesAnEntry = 57;
+constexpr size_t kEntriesAhead = 500000;
+
 // Memory kept back for the end of a session that ran out of it.
 constexpr size_t kReserveBytes = 1u << 20;
 // How far back from the drawing's end a line-number label is looked for:
@@ -132,6 +138,7 @@ size_t LayerSlot(int16_t layer) { return static_cast<uint16_t>(layer); }
 }
 
 char* NewChunk(size_t size) {
+  if (!kRecordsApart) FilledUpTo(store.index.data() + store.index.size());
   char* base = ChunkMemory(size);
   if (!base) throw std::bad_alloc();
   Chunk chunk{base, size};
@@ -348,13 +355,18 @@ uint32_t ReadableLength(const EntityHeader* record) {
 
 void ReserveIndex(size_t entries) {
   std::vector<IndexEntry>& index = store.index;
+  if (!kRecordsApart && entries > index.size() && entries - index.size() >= kEntriesAhead) {
+    ExpectChunkBytes((entries - index.size()) * kChunkBytesAnEntry);
+  }
   if (entries <= index.capacity()) return;
   try {
     index.reserve(entries);
   } catch (const std::exception&) {
     return;  // no room for it all: the index grows as it goes
   }
-  if (!kRecordsApart) AdviseHugePages(index.data(), index.capacity() * sizeof(IndexEntry));
+  if (kRecordsApart) return;
+  AdviseHugePages(index.data(), index.capacity() * sizeof(IndexEntry));
+  FillAhead(index.data(), index.capacity() * sizeof(IndexEntry));
 }
 
 void PushUndoStep() {

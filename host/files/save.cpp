@@ -8,7 +8,9 @@
 #include "host/base/text.h"
 #include "host/base/transcript.h"
 #include "host/drawing/drawing.h"
+#include "host/drawing/store.h"
 #include "host/files/files.h"
+#include "host/files/parts_in_order.h"
 #include "host/files/saved_file.h"
 
 namespace {
@@ -20,10 +22,13 @@ typedef bool (*Saver)(const std::string& path, const PictureOptions& pictures, s
 
 bool SaveText(const std::string& path, const PictureOptions&, std::string* error) {
   FileFiller fill = [](OutputFile* file, std::string*) {
-    ForEachDumpLine([file](const std::string& line) {
-      file->Write(line);
-      file->Write("\n", 1);
-    });
+    size_t records = DrawingIndex().size();
+    WritePartsInOrder(
+        (records + kRecordsAPart - 1) / kRecordsAPart,
+        [](size_t k, std::string* text) {
+          AppendDumpLines(k * kRecordsAPart, (k + 1) * kRecordsAPart, text);
+        },
+        [file](const std::string& text) { return file->Write(text); });
     return true;
   };
   return SaveWholeFile(path, fill, error);

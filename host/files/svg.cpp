@@ -14,8 +14,10 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "host/base/file.h"
+#include "host/base/float_text.h"
 #include "host/base/numbers.h"
 #include "host/base/text.h"
 #include "host/base/trig.h"
@@ -24,6 +26,7 @@
 #include "host/drawing/visit.h"
 #include "host/files/colors.h"
 #include "host/files/files.h"
+#include "host/files/parts_in_order.h"
 #include "host/files/picture.h"
 #include "host/files/saved_file.h"
 
@@ -96,8 +99,7 @@ constexpr double kMaxPixels = kMaxPicturePixels;
 // Appends to a text what it is given, without a text of their own in
 // between: texts as they are, the records' f32 values as short as they
 // read back, values worked out here (doubles) to 7 digits as printf's
-// "%.7g" writes them (to_chars with a precision is defined so), without
-// printf's machinery.
+// "%.7g" writes them (float_text.h), without printf's machinery.
 struct Put {
   std::string* out;
   Put& operator<<(const char* text) {
@@ -113,10 +115,8 @@ struct Put {
     return *this;
   }
   Put& operator<<(double value) {
-    char text[32];
-    std::to_chars_result r =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::general, 7);
-    out->append(text, r.ptr);
+    char text[kFloatTextRoom];
+    out->append(text, static_cast<size_t>(PutSevenDigits(text, value) - text));
     return *this;
   }
 };
@@ -284,21 +284,37 @@ bool WriteSvg(const PictureFrame& frame, const std::function<bool(const std::str
   out += "<rect x=\"" + Num(vx) + "\" y=\"" + Num(vy) + "\" width=\"" + Num(vw) + "\" height=\"" +
          Num(vh) + "\" fill=\"#ffffff\"/>\n";
   out += "<g transform=\"scale(1 -1)\">\n";
-  size_t left = 0;
-  ElementWriter::Rotation rotation;
-  for (int16_t layer : layers) {
-    out += "<g id=\"layer-" + XmlText(LayerName(layer)) + "\">\n";
-    for (const IndexEntry& entry : DrawingIndex()) {
+  if (!flush(true)) return false;
+  // A layer's group, a part of it a chunk of the index, formatted side by
+  // side (parts_in_order.h).
+  const std::vector<IndexEntry>& index = DrawingIndex();
+  std::vector<int16_t> layerOrder(layers.begin(), layers.end());
+  size_t chunks = (index.size() + kRecordsAPart - 1) / kRecordsAPart;
+  std::vector<size_t> leftOf(layerOrder.size() * chunks);
+  auto format = [&](size_t part, std::string* text) {
+    int16_t layer = layerOrder[part / chunks];
+    size_t k = part % chunks;
+    if (k == 0) *text += "<g id=\"layer-" + XmlText(LayerName(layer)) + "\">\n";
+    ElementWriter::Rotation rotation;
+    ElementWriter write{text, std::string(), frame, &rotation};
+    int classesOf = -1;  // the colour and dashing `write.classes` names
+    for (size_t i = k * kRecordsAPart; i < index.size() && i < (k + 1) * kRecordsAPart; ++i) {
+      const IndexEntry& entry = index[i];
       if (!entry.Live() || entry.record->layer != layer) continue;
       const EntityHeader* r = entry.record;
-      std::string classes = "c" + std::to_string(r->color);
-      if (r->lineStyle == kLineStyleDashed) classes += " d";
-      ElementWriter write{&out, classes, frame, &rotation};
-      if (!VisitRecord(r, ReadableBytes(entry), write)) ++left;
-      if (!flush(false)) return false;
+      bool dashed = r->lineStyle == kLineStyleDashed;
+      if (classesOf != r->color * 2 + dashed) {
+        classesOf = r->color * 2 + dashed;
+        write.classes = "c" + std::to_string(r->color);
+        if (dashed) write.classes += " d";
+      }
+      if (!VisitRecord(r, ReadableBytes(entry), write)) ++leftOf[part];
     }
-    out += "</g>\n";
-  }
+    if (k + 1 == chunks) *text += "</g>\n";
+  };
+  if (!WritePartsInOrder(leftOf.size(), format, sink)) return false;
+  size_t left = 0;
+  for (size_t count : leftOf) left += count;
   if (frame.bearings) {
     out += "<g class=\"b\">\n";
     if (frame.showOrigin) {
