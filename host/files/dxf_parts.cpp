@@ -86,6 +86,17 @@ class OwnerWriter : public DL_WriterA {
 
 }  // namespace
 
+void WriteHeaderTextsAndUnits(DL_WriterA& dw, DrawingUnits units) {
+  dw.dxfString(9, "$DWGCODEPAGE");
+  dw.dxfString(3, "ANSI_1252");
+  if (units == DrawingUnits::kUnknown) return;
+  bool inches = units == DrawingUnits::kInches;
+  dw.dxfString(9, "$INSUNITS");
+  dw.dxfInt(70, inches ? 1 : 4);  // 1 inches, 4 millimetres
+  dw.dxfString(9, "$MEASUREMENT");
+  dw.dxfInt(70, inches ? 0 : 1);  // 0 imperial, 1 metric
+}
+
 void WriteHeaderExtents(DL_WriterA& dw, const DrawingExtents& extents) {
   Box box = Framed(extents);
   dw.dxfString(9, "$EXTMIN");

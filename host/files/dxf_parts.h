@@ -7,6 +7,10 @@
 
 #include "host/drawing/drawing.h"
 
+// $DWGCODEPAGE ANSI_1252, the code page of the drawing's texts, and, where
+// the units are known, $INSUNITS and $MEASUREMENT; inside the header
+// section.
+void WriteHeaderTextsAndUnits(DL_WriterA& dw, DrawingUnits units);
 // $EXTMIN, $EXTMAX and a $LTSCALE at which the dashes show at the drawing's
 // size; inside the header section.
 void WriteHeaderExtents(DL_WriterA& dw, const DrawingExtents& box);
