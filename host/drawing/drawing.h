@@ -58,6 +58,15 @@ void SetTrace(bool on);
 enum class DrawingUnits : uint8_t { kUnknown, kMillimetres, kInches };
 void SetDrawingUnits(DrawingUnits units);
 DrawingUnits CurrentDrawingUnits();
+// What a DXF file the drawing was opened from says of its units ($INSUNITS
+// and $MEASUREMENT, -1 for none), written back where the units are not
+// known otherwise: a file in metres or feet keeps them.
+struct FileUnits {
+  int insUnits = -1;
+  int measurement = -1;
+};
+void SetFileUnits(const FileUnits& units);
+FileUnits CurrentFileUnits();
 // "mm", "in", or "units" when unknown: the word pictures and summaries use.
 const char* UnitsWord(DrawingUnits units);
 

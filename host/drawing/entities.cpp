@@ -39,6 +39,8 @@ void SetTrace(bool on) { CurrentSettings().trace = on; }
 void SetTextHeight(float height) { HeaderBlock()->currentTextSetting3 = height; }
 void SetDrawingUnits(DrawingUnits units) { CurrentSettings().units = units; }
 DrawingUnits CurrentDrawingUnits() { return CurrentSettings().units; }
+void SetFileUnits(const FileUnits& units) { CurrentSettings().fileUnits = units; }
+FileUnits CurrentFileUnits() { return CurrentSettings().fileUnits; }
 
 // The attribute word holds by layer as 0 and every other lineweight plus 4.
 constexpr int kLineweightBias = 4;

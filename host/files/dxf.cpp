@@ -395,7 +395,7 @@ class EntityChunks {
 size_t WriteDrawing(CheckedDxfWriter& dw, OutputFile* file) {
   DL_Dxf dxf;
   dxf.writeHeader(dw);
-  WriteHeaderTextsAndUnits(dw, CurrentDrawingUnits());
+  WriteHeaderTextsAndUnits(dw, CurrentDrawingUnits(), CurrentFileUnits());
   DrawingExtents extents = ExtentsOfDrawing();
   WriteHeaderExtents(dw, extents);
   dw.sectionEnd();

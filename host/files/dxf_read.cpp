@@ -33,7 +33,8 @@ const std::string kBeyondBudget =
     " INSERT cells: the block references took all " + std::to_string(kBlockVisits) + " visits";
 
 // $INSUNITS of the units the drawing knows; a file of other units, or of
-// none, leaves the drawing's as they were.
+// none, leaves the drawing's as they were, and its own are kept for the
+// save.
 constexpr int kInsUnitsInches = 1;
 constexpr int kInsUnitsMillimetres = 4;
 
@@ -92,6 +93,9 @@ bool OpenDxf(const std::string& path, double chordTolerance, std::string* error)
   AppendShapes(reader, expanded.shapes, &expanded.skipped);
   if (reader.header.insUnits == kInsUnitsInches) SetDrawingUnits(DrawingUnits::kInches);
   if (reader.header.insUnits == kInsUnitsMillimetres) SetDrawingUnits(DrawingUnits::kMillimetres);
+  if (reader.header.insUnits >= 0 || reader.header.measurement >= 0) {
+    SetFileUnits(FileUnits{reader.header.insUnits, reader.header.measurement});
+  }
   for (const auto& entry : expanded.skipped) {
     Say("skipped " + std::to_string(entry.second) + " " + entry.first);
   }
