@@ -273,7 +273,10 @@ std::string DrawingTextToUtf8(std::string stored) {
   return out;
 }
 
-std::string DrawingTextToDxf(const std::string& stored) {
+std::string DrawingTextToDxf(std::string stored) {
+  bool held = true;
+  for (unsigned char c : stored) held = held && (c < 0x80 || FromCp1252(c) != 0);
+  if (held) return stored;
   std::string out;
   for (unsigned char c : stored) {
     if (c >= 0x80 && FromCp1252(c) == 0) {

@@ -33,7 +33,7 @@ std::string DrawingTextToUtf8(std::string stored);
 
 // A stored text as an R2000 file with $DWGCODEPAGE ANSI_1252 holds it:
 // the bytes code page 1252 leaves undefined as escapes; the rest as it is.
-std::string DrawingTextToDxf(const std::string& stored);
+std::string DrawingTextToDxf(std::string stored);
 
 // Appends the UTF-8 of one code point (U+FFFD for none).
 void AppendUtf8(std::string* out, unsigned long codePoint);

@@ -53,7 +53,7 @@ DL_Attributes AttributesOf(const EntityHeader* record) {
 
 // Text of a DXF group holds no line breaks or other control characters.
 std::string DxfText(const std::string& text) {
-  std::string clean = DrawingTextToDxf(text);
+  std::string clean = DrawingTextToDxf(text);  // a copy, escaped where it must be
   for (char& c : clean) {
     if (static_cast<unsigned char>(c) < 0x20) c = ' ';
   }
