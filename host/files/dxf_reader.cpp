@@ -209,18 +209,27 @@ void DrawingReader::addLine(const DL_LineData& d) {
   Put(item);
 }
 
+bool DrawingReader::Mirrored() {
+  // The arbitrary axis rule takes a normal this close to Z as Z's.
+  constexpr double kNearZ = 1.0 / 64;
+  const double* normal = getExtrusion()->getDirection();
+  return normal[2] < 0 && std::fabs(normal[0]) < kNearZ && std::fabs(normal[1]) < kNearZ;
+}
+
 void DrawingReader::addCircle(const DL_CircleData& d) {
   Item item = Start(Item::kCircle);
-  item.at = {Vec{d.cx, d.cy}};
+  item.at = {Vec{Mirrored() ? -d.cx : d.cx, d.cy}};
   item.radius = d.radius;
   Put(item);
 }
 
 void DrawingReader::addArc(const DL_ArcData& d) {
   Item item = Start(Item::kArc);
-  item.at = {Vec{d.cx, d.cy}};
+  bool mirrored = Mirrored();
+  item.at = {Vec{mirrored ? -d.cx : d.cx, d.cy}};
   item.radius = d.radius;
-  item.start = d.angle1;
+  // Mirrored, the arc runs the other way: from the mirror of its end.
+  item.start = mirrored ? std::fmod(540.0 - d.angle2, 360.0) : d.angle1;
   double sweep = std::fmod(d.angle2 - d.angle1, 360.0);
   if (sweep <= 0) sweep += 360.0;
   item.sweep = sweep;
@@ -236,7 +245,7 @@ void DrawingReader::addEllipse(const DL_EllipseData& d) {
     return;
   }
   item.at = {Vec{d.cx, d.cy}, Vec{d.mx, d.my}};
-  item.radius = d.ratio;
+  item.radius = Mirrored() ? -d.ratio : d.ratio;  // the minor axis the other way
   item.start = std::fmod(d.angle1, 2 * kPi);
   // Beyond a turn an ellipse draws nothing more.
   double sweep = std::fmod(d.angle2 - d.angle1, 2 * kPi);
@@ -263,8 +272,10 @@ void DrawingReader::addText(const DL_TextData& d) {
   if (d.vJustification == 2 && d.hJustification == 0) justification = kJustifyRightOfPoint;
   if (d.vJustification == 2 && d.hJustification == 2) justification = kJustifyLeftOfPoint;
   bool aligned = d.hJustification != 0 || d.vJustification != 0;
-  PutText(Vec{aligned ? d.apx : d.ipx, aligned ? d.apy : d.ipy}, d.height, d.angle * 180 / kPi,
-          DrawingText(d.text), justification);
+  Vec at{aligned ? d.apx : d.ipx, aligned ? d.apy : d.ipy};
+  double degrees = d.angle * 180 / kPi;
+  if (Mirrored()) at.x = -at.x, degrees = 180 - degrees;
+  PutText(at, d.height, degrees, DrawingText(d.text), justification);
 }
 
 // An attribute of a block reference is a text of its own.
@@ -297,13 +308,15 @@ void DrawingReader::addPolyline(const DL_PolylineData& d) {
     return;
   }
   item.closed = (d.flags & 1) != 0;
+  item.mirrored = Mirrored();
   built = item;
   building = true;
 }
 
 void DrawingReader::addVertex(const DL_VertexData& d) {
   if (building && built.kind == Item::kPolyline) {
-    built.vertices.push_back(Vertex{Vec{d.x, d.y}, d.bulge});
+    bool mirrored = built.mirrored;  // the polyline's plane, not the vertex's
+    built.vertices.push_back(Vertex{Vec{mirrored ? -d.x : d.x, d.y}, mirrored ? -d.bulge : d.bulge});
   }
 }
 
@@ -331,13 +344,14 @@ void DrawingReader::addKnot(const DL_KnotData& d) {
 void DrawingReader::addInsert(const DL_InsertData& d) {
   Item item = Start(Item::kInsert);
   item.text = d.name;
-  item.at = {Vec{d.ipx, d.ipy}};
-  item.sx = d.sx;
+  bool mirrored = Mirrored();  // then turned the other way, its x scale and columns mirrored
+  item.at = {Vec{mirrored ? -d.ipx : d.ipx, d.ipy}};
+  item.sx = mirrored ? -d.sx : d.sx;
   item.sy = d.sy;
-  item.angle = d.angle;
+  item.angle = mirrored ? -d.angle : d.angle;
   item.cols = std::max(1, d.cols);
   item.rows = std::max(1, d.rows);
-  item.colSpacing = d.colSp;
+  item.colSpacing = mirrored ? -d.colSp : d.colSp;
   item.rowSpacing = d.rowSp;
   Put(item);
 }

@@ -45,6 +45,7 @@ struct Item {
   uint16_t justification = kJustifyBaseline;
   std::vector<Vertex> vertices;
   bool closed = false;
+  bool mirrored = false;  // a polyline seen from below (Mirrored), for its vertices
   Spline spline;
   // Inserts.
   double sx = 1, sy = 1;
@@ -145,6 +146,11 @@ class DrawingReader : public DL_CreationAdapter {
   void Put(const Item& item);
   void Mention(const std::string& layer);
   void AddDimension();
+  // The entity dxflib hands over lies in a plane seen from below: its
+  // extrusion is -Z, as a mirror in a CAD program leaves arcs, circles,
+  // texts, polylines and block references. Its own coordinates then have
+  // their x axis along -X: x is mirrored, and an angle a is 180 - a.
+  bool Mirrored();
   void NoteGroup(unsigned int code, const std::string& value);
   void PutText(Vec at, double height, double degrees, const std::string& text,
                uint16_t justification);

@@ -12,7 +12,8 @@ the header's extents.
 Then what a draftsman reuses: texts spanning Latin-1, Greek, Cyrillic and
 CJK in every code page and version come back as ezdxf read them first, the
 special codes and MTEXT stacking read; empty layers, linetypes, lineweights
-and the units come back; dimensions and leaders are drawn; a converted
+and the units come back; dimensions and leaders are drawn, and so are entities a mirror left in a
+plane seen from below; a converted
 program stands on its named layers, in millimetres.
 
 usage: roundtrip.py XPHOST [EXAMPLES]
@@ -267,6 +268,43 @@ def check_kept(xphost, folder):
           "kept: not in inches")
 
 
+def check_mirrored(xphost, folder):
+    """Entities in a plane seen from below (extrusion -Z, as a mirror leaves
+    them) stand where ezdxf places them in world coordinates."""
+    doc = ezdxf.new("R2018", units=4)
+    msp = doc.modelspace()
+    down = {"extrusion": (0, 0, -1)}
+    circle = msp.add_circle((20, 20), 3, dxfattribs=down)
+    arc = msp.add_arc((30, 10), 5, 10, 100, dxfattribs=down)
+    lwp = msp.add_lwpolyline([(0, 50, 0.4), (20, 50, 0), (20, 70, 0)], format="xyb",
+                             dxfattribs=down)
+    doc.blocks.new("ARM").add_line((0, 0), (10, 0))
+    ref = msp.add_blockref("ARM", (40, 40), dxfattribs=dict(down, rotation=30))
+    text = msp.add_text("mirrored", dxfattribs=down).set_placement((5, 5))
+    arm = next(iter(ref.virtual_entities()))
+    want = [circle.ocs().to_wcs(circle.dxf.center), arc.start_point, arc.end_point,
+            *lwp.vertices_in_wcs(), arm.dxf.start, arm.dxf.end, text.ocs().to_wcs(text.dxf.insert)]
+    doc.saveas(os.path.join(folder, "mirrored.dxf"))
+    round_trip(xphost, folder, "mirrored")
+    back, _ = read_back(os.path.join(folder, "back_mirrored.dxf"))
+    got = []
+    for e in back.modelspace():
+        kind = e.dxftype()
+        if kind == "ARC":
+            got += [e.start_point, e.end_point]
+        elif kind == "CIRCLE":
+            got.append(e.dxf.center)
+        elif kind == "LWPOLYLINE":
+            got += list(e.vertices_in_wcs())
+        elif kind == "LINE":
+            got += [e.dxf.start, e.dxf.end]
+        elif kind == "TEXT":
+            got.append(e.dxf.insert)
+    for point in want:
+        check(min(math.dist(tuple(point)[:2], tuple(g)[:2]) for g in got) < 1e-3,
+              f"mirrored: nothing drawn at {tuple(point)[:2]}")
+
+
 def check_program(xphost, examples, folder):
     """A converted program: named layers, each entity's colour, millimetres."""
     program = os.path.join(examples, "drill.nc")
@@ -307,6 +345,7 @@ def main():
             check_version(xphost, folder, version)
         check_texts(xphost, folder)
         check_kept(xphost, folder)
+        check_mirrored(xphost, folder)
         check_program(xphost, examples, folder)
     if failures:
         sys.exit(1)
