@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "host/base/codepage.h"
@@ -145,28 +146,27 @@ struct EntityWriter {
   void operator()(const OtherRecord&) {}
 };
 
-// The attributes of the entity being written, made again only where they
-// differ from the one before's: most entities share their layer, colour and
-// line style with their neighbours.
+// The attributes of the entity being written, each combination of layer,
+// colour, line style and lineweight made once: most entities share theirs
+// with many others (a program's moves and labels take turns on a few
+// layers).
 class Attributes {
  public:
   const DL_Attributes& Of(const EntityHeader* record) {
-    if (!made_ || record->layer != layer_ || record->color != color_ ||
-        record->lineStyle != style_ || record->hostWord16 != weight_) {
-      attributes_ = AttributesOf(record);
-      made_ = true, layer_ = record->layer, color_ = record->color, style_ = record->lineStyle;
-      weight_ = record->hostWord16;
-    }
-    return attributes_;
+    uint64_t key = uint64_t(uint16_t(record->layer)) << 40 | uint64_t(record->color) << 32 |
+                   uint64_t(record->lineStyle) << 16 | record->hostWord16;
+    if (last_ && key == lastKey_) return *last_;
+    auto found = made_.find(key);
+    if (found == made_.end()) found = made_.emplace(key, AttributesOf(record)).first;
+    lastKey_ = key;
+    last_ = &found->second;
+    return *last_;
   }
 
  private:
-  DL_Attributes attributes_;
-  bool made_ = false;
-  int16_t layer_ = 0;
-  uint8_t color_ = 0;
-  uint16_t style_ = 0;
-  uint16_t weight_ = 0;  // the lineweight as the record holds it
+  std::unordered_map<uint64_t, DL_Attributes> made_;
+  uint64_t lastKey_ = 0;
+  const DL_Attributes* last_ = nullptr;
 };
 
 // Layers and line styles of the live entities and the named layers, layer
