@@ -5,6 +5,11 @@
 // Each line says what the module relies on; nothing more may be assumed.
 // Results the module does not examine are still declared as the host gives
 // them, since a handler must return the result of the call it ended with.
+//
+// Texts, in the drawing's records and wherever else the host gives or takes
+// them, are 8-bit in the host's ANSI code page (1252); a character that code
+// page can't hold stands in a text record as the escape \U+XXXX of its code
+// point, which the module copies as it copies any other bytes.
 #pragma once
 
 #include <cstdint>

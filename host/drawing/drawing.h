@@ -27,8 +27,23 @@ void SetTextHeight(float height);
 // Gives every live text from `firstId` on this height.
 void ResizeTexts(uint32_t firstId, float height);
 void SetLayerFrozen(int16_t layer, bool frozen);
-// Layers of a drawing opened from a file keep their names and colours.
+// Layers of a drawing opened from a file keep their names and colours,
+// and so do those the converter puts a program's entities on.
 void NameLayer(int16_t layer, const std::string& name, uint8_t color);
+// A named layer's line style and lineweight (hundredths of a millimetre, or
+// the default of the file's reader): solid and the default unless set.
+constexpr int kLayerLineweightDefault = -3;
+void SetLayerLine(int16_t layer, uint16_t style, int lineweight);
+uint16_t LayerStyle(int16_t layer);
+int LayerLineweight(int16_t layer);
+// The layers the drawing names, whether entities stand on them or not.
+std::vector<int16_t> NamedLayers();
+// An entity's lineweight as a DXF file gives it (hundredths of a
+// millimetre; -1 by layer, -2 by block, -3 the default), kept in the
+// host's attribute word at offset 16, which the module never touches:
+// 0 there is by layer, as every entity the host or the module makes is.
+int EntityLineweight(const EntityHeader* record);
+void SetEntityLineweight(EntityHeader* record, int lineweight);
 // The layer's name, its number where it has none; its colour, 7 where it
 // has none.
 std::string LayerName(int16_t layer);
@@ -43,6 +58,15 @@ void SetTrace(bool on);
 enum class DrawingUnits : uint8_t { kUnknown, kMillimetres, kInches };
 void SetDrawingUnits(DrawingUnits units);
 DrawingUnits CurrentDrawingUnits();
+// What a DXF file the drawing was opened from says of its units ($INSUNITS
+// and $MEASUREMENT, -1 for none), written back where the units are not
+// known otherwise: a file in metres or feet keeps them.
+struct FileUnits {
+  int insUnits = -1;
+  int measurement = -1;
+};
+void SetFileUnits(const FileUnits& units);
+FileUnits CurrentFileUnits();
 // "mm", "in", or "units" when unknown: the word pictures and summaries use.
 const char* UnitsWord(DrawingUnits units);
 

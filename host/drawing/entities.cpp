@@ -39,6 +39,17 @@ void SetTrace(bool on) { CurrentSettings().trace = on; }
 void SetTextHeight(float height) { HeaderBlock()->currentTextSetting3 = height; }
 void SetDrawingUnits(DrawingUnits units) { CurrentSettings().units = units; }
 DrawingUnits CurrentDrawingUnits() { return CurrentSettings().units; }
+void SetFileUnits(const FileUnits& units) { CurrentSettings().fileUnits = units; }
+FileUnits CurrentFileUnits() { return CurrentSettings().fileUnits; }
+
+// The attribute word holds by layer as 0 and every other lineweight plus 4.
+constexpr int kLineweightBias = 4;
+int EntityLineweight(const EntityHeader* record) {
+  return record->hostWord16 == 0 ? -1 : int(record->hostWord16) - kLineweightBias;
+}
+void SetEntityLineweight(EntityHeader* record, int lineweight) {
+  record->hostWord16 = lineweight == -1 ? 0 : static_cast<uint16_t>(lineweight + kLineweightBias);
+}
 
 const char* UnitsWord(DrawingUnits units) {
   switch (units) {

@@ -104,7 +104,9 @@ constexpr size_t kLayerCount = size_t{1} << 16;
 
 struct NamedLayer {
   std::string name;
-  uint8_t color;
+  uint8_t color = 7;
+  uint16_t style = kLineStyleSolid;
+  int lineweight = kLayerLineweightDefault;
 };
 
 // What a new drawing starts with besides its records.
@@ -263,7 +265,32 @@ bool LayerIsFrozen(int32_t layer) {
 void SetLayerFrozen(int16_t layer, bool frozen) { drawing.frozen[LayerSlot(layer)] = frozen; }
 
 void NameLayer(int16_t layer, const std::string& name, uint8_t color) {
-  drawing.named[layer] = NamedLayer{name, color};
+  NamedLayer& named = drawing.named[layer];
+  named.name = name;
+  named.color = color;
+}
+
+void SetLayerLine(int16_t layer, uint16_t style, int lineweight) {
+  auto found = drawing.named.find(layer);
+  if (found == drawing.named.end()) return;
+  found->second.style = style;
+  found->second.lineweight = lineweight;
+}
+
+uint16_t LayerStyle(int16_t layer) {
+  auto found = drawing.named.find(layer);
+  return found == drawing.named.end() ? uint16_t{kLineStyleSolid} : found->second.style;
+}
+
+int LayerLineweight(int16_t layer) {
+  auto found = drawing.named.find(layer);
+  return found == drawing.named.end() ? kLayerLineweightDefault : found->second.lineweight;
+}
+
+std::vector<int16_t> NamedLayers() {
+  std::vector<int16_t> layers;
+  for (const auto& entry : drawing.named) layers.push_back(entry.first);
+  return layers;
 }
 
 std::string LayerName(int16_t layer) {

@@ -52,6 +52,7 @@ struct DrawingSettings {
   uint16_t lineStyle = kLineStyleSolid;
   bool trace = false;
   DrawingUnits units = DrawingUnits::kUnknown;
+  FileUnits fileUnits;
 };
 
 // The index, in id order.

@@ -1,7 +1,11 @@
 // `save` of a DXF drawing through dxflib: every live entity of the drawing.
 // Colours are colour index numbers, line style 6 is the linetype "DASHED"
 // (other styles but 0 are "STYLEn"), and layers have the names the drawing
-// keeps for them (their numbers where it keeps none).
+// keeps for them (their numbers where it keeps none): every layer it
+// names, and every layer an entity stands on. Lineweights are written where
+// the drawing holds them. The file is R2000 in code page 1252, which the
+// drawing's texts are kept in (host/base/codepage.h), and it names the
+// drawing's units where they are known.
 #include <dxflib/dl_dxf.h>
 
 #include <algorithm>
@@ -13,8 +17,10 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
+#include "host/base/codepage.h"
 #include "host/base/file.h"
 #include "host/base/numbers.h"
 #include "host/base/text.h"
@@ -29,11 +35,9 @@
 
 namespace {
 
-constexpr int kLineWeightByLayer = -1;
-
 // ---- Names of layers and line styles ---------------------------------------
 
-std::string NameOfLayer(int16_t layer) { return LayerName(layer); }
+std::string NameOfLayer(int16_t layer) { return DrawingTextToDxf(LayerName(layer)); }
 
 std::string LinetypeName(uint16_t style) {
   if (style == kLineStyleSolid) return "CONTINUOUS";
@@ -44,13 +48,13 @@ std::string LinetypeName(uint16_t style) {
 // ---- Save ------------------------------------------------------------------
 
 DL_Attributes AttributesOf(const EntityHeader* record) {
-  return DL_Attributes(NameOfLayer(record->layer), record->color, kLineWeightByLayer,
+  return DL_Attributes(NameOfLayer(record->layer), record->color, EntityLineweight(record),
                        LinetypeName(record->lineStyle), 1.0);
 }
 
 // Text of a DXF group holds no line breaks or other control characters.
 std::string DxfText(const std::string& text) {
-  std::string clean = text;
+  std::string clean = DrawingTextToDxf(text);  // a copy, escaped where it must be
   for (char& c : clean) {
     if (static_cast<unsigned char>(c) < 0x20) c = ' ';
   }
@@ -142,39 +146,51 @@ struct EntityWriter {
   void operator()(const OtherRecord&) {}
 };
 
-// The attributes of the entity being written, made again only where they
-// differ from the one before's: most entities share their layer, colour and
-// line style with their neighbours.
+// The attributes of the entity being written, each combination of layer,
+// colour, line style and lineweight made once: most entities share theirs
+// with many others (a program's moves and labels take turns on a few
+// layers).
 class Attributes {
  public:
   const DL_Attributes& Of(const EntityHeader* record) {
-    if (!made_ || record->layer != layer_ || record->color != color_ ||
-        record->lineStyle != style_) {
-      attributes_ = AttributesOf(record);
-      made_ = true, layer_ = record->layer, color_ = record->color, style_ = record->lineStyle;
-    }
-    return attributes_;
+    uint64_t key = uint64_t(uint16_t(record->layer)) << 40 | uint64_t(record->color) << 32 |
+                   uint64_t(record->lineStyle) << 16 | record->hostWord16;
+    if (last_ && key == lastKey_) return *last_;
+    auto found = made_.find(key);
+    if (found == made_.end()) found = made_.emplace(key, AttributesOf(record)).first;
+    lastKey_ = key;
+    last_ = &found->second;
+    return *last_;
   }
 
  private:
-  DL_Attributes attributes_;
-  bool made_ = false;
-  int16_t layer_ = 0;
-  uint8_t color_ = 0;
-  uint16_t style_ = 0;
+  std::unordered_map<uint64_t, DL_Attributes> made_;
+  uint64_t lastKey_ = 0;
+  const DL_Attributes* last_ = nullptr;
 };
 
-// Layers and line styles of the live entities, layer 0 and the two styles
-// every drawing has among them.
+// Layers and line styles of the live entities and the named layers, layer
+// 0 and the two styles every drawing has among them.
 void UsedNames(std::set<int16_t>* layers, std::set<uint16_t>* styles) {
   layers->insert(0);
   styles->insert(kLineStyleSolid);
   styles->insert(kLineStyleDashed);
+  for (int16_t layer : NamedLayers()) {
+    layers->insert(layer);
+    styles->insert(LayerStyle(layer));
+  }
   for (const IndexEntry& entry : DrawingIndex()) {
     if (!entry.Live()) continue;
     layers->insert(entry.record->layer);
     styles->insert(entry.record->lineStyle);
   }
+}
+
+// A layer's lineweight, none where it has the default (which a reader
+// takes where the layer names none).
+int LayerWeightWritten(int16_t layer) {
+  int weight = LayerLineweight(layer);
+  return weight == kLayerLineweightDefault ? -1 : weight;  // -1: dxflib writes no group 370
 }
 
 void WriteLinetypes(DL_Dxf& dxf, DL_WriterA& dw, const std::set<uint16_t>& styles) {
@@ -203,7 +219,8 @@ void WriteTables(DL_Dxf& dxf, DL_WriterA& dw, const DrawingExtents& extents) {
   for (int16_t layer : layers) {
     // Flag 1: frozen.
     dxf.writeLayer(dw, DL_LayerData(NameOfLayer(layer), LayerIsFrozen(layer) ? 1 : 0),
-                   DL_Attributes("", LayerColor(layer), kLineWeightByLayer, "CONTINUOUS", 1.0));
+                   DL_Attributes("", LayerColor(layer), LayerWeightWritten(layer),
+                                 LinetypeName(LayerStyle(layer)), 1.0));
   }
   dw.tableEnd();
   dw.tableStyle(1);
@@ -378,6 +395,7 @@ class EntityChunks {
 size_t WriteDrawing(CheckedDxfWriter& dw, OutputFile* file) {
   DL_Dxf dxf;
   dxf.writeHeader(dw);
+  WriteHeaderTextsAndUnits(dw, CurrentDrawingUnits(), CurrentFileUnits());
   DrawingExtents extents = ExtentsOfDrawing();
   WriteHeaderExtents(dw, extents);
   dw.sectionEnd();

@@ -62,6 +62,7 @@ class Expander {
     if (named.layer == "0") named.layer = outer.layer;
     if (named.color == kByBlock) named.color = outer.color;
     if (UpperText(named.linetype) == "BYBLOCK") named.linetype = outer.linetype;
+    if (named.lineweight == kLineweightByBlock) named.lineweight = outer.lineweight;
     return named;
   }
 

@@ -9,7 +9,7 @@ namespace {
 
 // A curve is first cut into this many pieces a quarter turn (ellipses) or a
 // knot span (splines), then each piece halved until its chord is close
-// enough, at most kMaxHalvings times.
+// enough all along, at most kMaxHalvings times.
 constexpr int kFirstPieces = 2;
 constexpr int kMaxHalvings = 14;
 // No curve is cut into more points than this, whatever its numbers.
@@ -90,30 +90,55 @@ double DistanceToChord(Vec p, Vec a, Vec b) {
   return std::fabs(ab.x * (p.y - a.y) - ab.y * (p.x - a.x)) / length;
 }
 
-// Appends the points of curve(t) for t in (t0, t1], halving each piece until
-// its middle lies within the tolerance of its chord; a = curve(t0) and
-// b = curve(t1), each point computed once.
+// A point of a curve and its parameter.
+struct Probe {
+  double t;
+  Vec at;
+};
+
 template <typename Curve>
-void SampleCurve(const Curve& curve, double t0, Vec a, double t1, Vec b, double tolerance,
-                 int depth, std::vector<Vec>* out) {
-  double mid = (t0 + t1) / 2;
+Probe ProbeAt(const Curve& curve, double t) {
+  return Probe{t, curve(t)};
+}
+
+// A piece is flat enough when its quarters and its middle lie this part of
+// the tolerance from its chord at most: between them the curve may stray a
+// little further (a cubic's piece whose middle lies on its chord, at most
+// 3% further than at its quarters).
+constexpr double kProbedPart = 0.9;
+
+// Appends the points of the curve for t in (a.t, b.t], halving each piece
+// until its quarters q1, q3 and its middle m lie close enough to its
+// chord; each point computed once.
+template <typename Curve>
+void SampleCurve(const Curve& curve, Probe a, Probe q1, Probe m, Probe q3, Probe b,
+                 double tolerance, int depth, std::vector<Vec>* out) {
   if (depth < kMaxHalvings && out->size() < kMaxCurvePoints) {
-    Vec m = curve(mid);
-    if (DistanceToChord(m, a, b) > tolerance) {
-      SampleCurve(curve, t0, a, mid, m, tolerance, depth + 1, out);
-      SampleCurve(curve, mid, m, t1, b, tolerance, depth + 1, out);
+    double strays = std::max({DistanceToChord(q1.at, a.at, b.at),
+                              DistanceToChord(m.at, a.at, b.at),
+                              DistanceToChord(q3.at, a.at, b.at)});
+    if (strays > kProbedPart * tolerance) {
+      SampleCurve(curve, a, ProbeAt(curve, (a.t + q1.t) / 2), q1,
+                  ProbeAt(curve, (q1.t + m.t) / 2), m, tolerance, depth + 1, out);
+      SampleCurve(curve, m, ProbeAt(curve, (m.t + q3.t) / 2), q3,
+                  ProbeAt(curve, (q3.t + b.t) / 2), b, tolerance, depth + 1, out);
       return;
     }
   }
-  out->push_back(b);
+  out->push_back(b.at);
 }
 
 template <typename Curve>
 std::vector<Vec> Sampled(const Curve& curve, double t0, double t1, int pieces, double tolerance) {
-  std::vector<Vec> points{curve(t0)};
+  Probe a = ProbeAt(curve, t0);
+  std::vector<Vec> points{a.at};
   for (int i = 0; i < pieces; ++i) {
-    double a = t0 + (t1 - t0) * i / pieces, b = t0 + (t1 - t0) * (i + 1) / pieces;
-    SampleCurve(curve, a, curve(a), b, curve(b), tolerance, 0, &points);
+    double from = t0 + (t1 - t0) * i / pieces, to = t0 + (t1 - t0) * (i + 1) / pieces;
+    Probe b = ProbeAt(curve, to);
+    double quarter = (to - from) / 4;
+    SampleCurve(curve, a, ProbeAt(curve, from + quarter), ProbeAt(curve, from + 2 * quarter),
+                ProbeAt(curve, from + 3 * quarter), b, tolerance, 0, &points);
+    a = b;
   }
   return points;
 }

@@ -124,10 +124,12 @@ void AppendShapes(const DrawingReader& reader, const std::vector<Shape>& shapes,
                   std::map<std::string, int>* skipped) {
   std::map<std::string, int16_t> numbers = NumberLayers(reader.layerOrder);
   for (const auto& entry : numbers) {
-    auto look = reader.layers.find(entry.first);
-    int color = look == reader.layers.end() ? kDefaultColor : look->second.color;
-    NameLayer(entry.second, entry.first, static_cast<uint8_t>(color > 255 ? kDefaultColor : color));
-    if (look != reader.layers.end() && look->second.frozen) SetLayerFrozen(entry.second, true);
+    auto found = reader.layers.find(entry.first);
+    LayerLook look = found == reader.layers.end() ? LayerLook() : found->second;
+    int color = look.color > 255 ? kDefaultColor : look.color;
+    NameLayer(entry.second, reader.DrawingText(entry.first, false), static_cast<uint8_t>(color));
+    SetLayerLine(entry.second, StyleOfLinetype(look.linetype), look.lineweight);
+    if (look.frozen) SetLayerFrozen(entry.second, true);
   }
   DrawingSettings saved = CurrentSettings();
   for (const Shape& shape : shapes) {
@@ -139,7 +141,11 @@ void AppendShapes(const DrawingReader& reader, const std::vector<Shape>& shapes,
     SetCurrentColor(look.color);
     SetCurrentLayer(numbers[shape.named.layer]);
     SetCurrentStyle(look.style);
+    size_t first = DrawingIndex().size();
     AppendShape(shape);
+    for (size_t i = first; i < DrawingIndex().size(); ++i) {
+      SetEntityLineweight(DrawingIndex()[i].record, shape.named.lineweight);
+    }
   }
   CurrentSettings() = saved;
 }

@@ -86,6 +86,24 @@ class OwnerWriter : public DL_WriterA {
 
 }  // namespace
 
+void WriteHeaderTextsAndUnits(DL_WriterA& dw, DrawingUnits units, FileUnits file) {
+  dw.dxfString(9, "$DWGCODEPAGE");
+  dw.dxfString(3, "ANSI_1252");
+  if (units != DrawingUnits::kUnknown) {
+    bool inches = units == DrawingUnits::kInches;
+    file.insUnits = inches ? 1 : 4;     // 1 inches, 4 millimetres
+    file.measurement = inches ? 0 : 1;  // 0 imperial, 1 metric
+  }
+  if (file.insUnits >= 0) {
+    dw.dxfString(9, "$INSUNITS");
+    dw.dxfInt(70, file.insUnits);
+  }
+  if (file.measurement >= 0) {
+    dw.dxfString(9, "$MEASUREMENT");
+    dw.dxfInt(70, file.measurement);
+  }
+}
+
 void WriteHeaderExtents(DL_WriterA& dw, const DrawingExtents& extents) {
   Box box = Framed(extents);
   dw.dxfString(9, "$EXTMIN");

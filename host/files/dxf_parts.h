@@ -7,6 +7,11 @@
 
 #include "host/drawing/drawing.h"
 
+// $DWGCODEPAGE ANSI_1252, the code page of the drawing's texts, and
+// $INSUNITS and $MEASUREMENT of the units where they are known, else those
+// of the file the drawing was opened from, where it gave them; inside the
+// header section.
+void WriteHeaderTextsAndUnits(DL_WriterA& dw, DrawingUnits units, FileUnits file);
 // $EXTMIN, $EXTMAX and a $LTSCALE at which the dashes show at the drawing's
 // size; inside the header section.
 void WriteHeaderExtents(DL_WriterA& dw, const DrawingExtents& box);

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "host/base/transcript.h"
+#include "host/drawing/drawing.h"
 #include "host/files/dxf_blocks.h"
 #include "host/files/dxf_layers.h"
 #include "host/files/dxf_reader.h"
@@ -30,6 +31,12 @@ const std::string kTooManyNodes =
 const char kInsertsItself[] = " inserts itself";
 const std::string kBeyondBudget =
     " INSERT cells: the block references took all " + std::to_string(kBlockVisits) + " visits";
+
+// $INSUNITS of the units the drawing knows; a file of other units, or of
+// none, leaves the drawing's as they were, and its own are kept for the
+// save.
+constexpr int kInsUnitsInches = 1;
+constexpr int kInsUnitsMillimetres = 4;
 
 // The default tolerance is this part of the drawing's extent.
 constexpr double kToleranceOfExtent = 1e-4;
@@ -84,6 +91,11 @@ bool OpenDxf(const std::string& path, double chordTolerance, std::string* error)
     return false;
   }
   AppendShapes(reader, expanded.shapes, &expanded.skipped);
+  if (reader.header.insUnits == kInsUnitsInches) SetDrawingUnits(DrawingUnits::kInches);
+  if (reader.header.insUnits == kInsUnitsMillimetres) SetDrawingUnits(DrawingUnits::kMillimetres);
+  if (reader.header.insUnits >= 0 || reader.header.measurement >= 0) {
+    SetFileUnits(FileUnits{reader.header.insUnits, reader.header.measurement});
+  }
   for (const auto& entry : expanded.skipped) {
     Say("skipped " + std::to_string(entry.second) + " " + entry.first);
   }

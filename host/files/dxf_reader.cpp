@@ -6,18 +6,26 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "host/base/codepage.h"
 #include "host/base/numbers.h"
+#include "host/base/text.h"
 
 namespace {
 
 constexpr size_t kMaxTextChars = kTextCapacity - 1;
+// The thickest lineweight, 2.11 mm.
+constexpr int kMostLineweight = 211;
 // MTEXT lines stand this many text heights apart.
 constexpr double kLineSpacing = 5.0 / 3.0;
 
 // Entity kinds the reader takes in, or reads as part of one it takes.
 const std::set<std::string> kTakenKinds = {
-    "POINT",  "LINE",  "ARC",    "CIRCLE", "TEXT",   "MTEXT", "LWPOLYLINE", "POLYLINE",
-    "VERTEX", "SEQEND", "ELLIPSE", "SPLINE", "INSERT", "ATTRIB", "ATTDEF"};
+    "POINT",  "LINE",    "ARC",     "CIRCLE", "TEXT",   "MTEXT",     "LWPOLYLINE", "POLYLINE",
+    "VERTEX", "SEQEND", "ELLIPSE", "SPLINE", "INSERT", "ATTRIB", "DIMENSION", "LEADER"};
+// An attribute definition of a block is the template of the ATTRIBs of
+// its references, which CAD programs don't draw: left out there, and
+// counted where it stands in model space.
+const char kAttributeDefinition[] = "ATTDEF";
 
 // The text of MTEXT without its formatting codes, a line an entry.
 std::vector<std::string> MTextLines(const std::string& raw) {
@@ -43,16 +51,21 @@ std::vector<std::string> MTextLines(const std::string& raw) {
       case '}':
         lines.back().push_back(code);
         break;
-      case 'S': {  // a stacked fraction: "1^2;" or "1/2;" becomes 1/2
+      case 'S': {  // stacked: "1/2;" and "1#2;" become 1/2, "^ 1;" (a subscript) ^1
         size_t end = raw.find(';', i + 1);
         std::string stacked = raw.substr(i + 1, end == std::string::npos ? end : end - i - 1);
-        for (char& s : stacked) {
-          if (s == '^' || s == '#') s = '/';
+        for (size_t k = 0; k < stacked.size(); ++k) {
+          char s = stacked[k];
+          if (s == '#') s = '/';
+          if (s == ' ' && k > 0 && stacked[k - 1] == '^') continue;
+          lines.back().push_back(s);
         }
-        lines.back() += stacked;
         i = end == std::string::npos ? raw.size() : end;
         break;
       }
+      case 'U':  // \U+XXXX, read with the text's other escapes
+        lines.back() += "\\U";
+        break;
       case 'A': case 'C': case 'c': case 'F': case 'f': case 'H': case 'h': case 'Q':
       case 'q': case 'T': case 't': case 'W': case 'w': {  // a setting up to ';'
         size_t end = raw.find(';', i + 1);
@@ -77,6 +90,7 @@ Block* DrawingReader::Target() {
 // dxflib hands each pair over before it acts on it: a group code 0 ends the
 // entity before it, which is counted here when nothing took it in.
 void DrawingReader::processCodeValuePair(unsigned int code, const std::string& value) {
+  NoteGroup(code, value);
   if (sectionNameNext && code == 2) {
     section = value;
     sectionNameNext = false;
@@ -84,8 +98,8 @@ void DrawingReader::processCodeValuePair(unsigned int code, const std::string& v
   if (code == 67 && !entityKind.empty()) entityInPaperSpace = std::atoi(value.c_str()) != 0;
   if (code != 0) return;
   bool inEntities = section == "ENTITIES" || (section == "BLOCKS" && inBlock);
-  if (inEntities && !entityKind.empty() && !kTakenKinds.count(entityKind) &&
-      !(entityInPaperSpace && !inBlock)) {
+  bool counted = !kTakenKinds.count(entityKind) && !(entityKind == kAttributeDefinition && inBlock);
+  if (inEntities && !entityKind.empty() && counted && !(entityInPaperSpace && !inBlock)) {
     ++Skipped()[entityKind];
   }
   entityKind.clear();
@@ -100,6 +114,35 @@ void DrawingReader::processCodeValuePair(unsigned int code, const std::string& v
   }
 }
 
+// The header's variables of texts and units; each entity's lineweight and
+// a dimension's block, kept for the entity just ended when the next begins.
+void DrawingReader::NoteGroup(unsigned int code, const std::string& value) {
+  if (section == "HEADER") {
+    if (code == 9) variable = value;
+    if (code == 1 && variable == "$ACADVER") header.version = Trimmed(value);
+    if (code == 3 && variable == "$DWGCODEPAGE") header.codePage = Trimmed(value);
+    if (code == 70 && variable == "$INSUNITS") header.insUnits = std::atoi(value.c_str());
+    if (code == 70 && variable == "$MEASUREMENT") header.measurement = std::atoi(value.c_str());
+    return;
+  }
+  if (code == 0) {
+    endedLineweight = lineweight;
+    endedDimensionBlock = dimensionBlock;
+    lineweight = kLineweightByLayer;
+    dimensionBlock.clear();
+  } else if (code == 370) {  // a value no lineweight has is by layer
+    int given = std::atoi(value.c_str());
+    lineweight = given >= kLineweightDefault && given <= kMostLineweight ? given : kLineweightByLayer;
+  } else if (code == 2 && entityKind == "DIMENSION") {
+    dimensionBlock = value;
+  }
+}
+
+std::string DrawingReader::DrawingText(const std::string& raw, bool specialCodes) const {
+  std::string utf8 = header.Utf8() ? CleanUtf8(raw) : CodePageToUtf8(raw, header.codePage);
+  return Utf8ToDrawingText(ReadDxfEscapes(utf8, specialCodes));
+}
+
 void DrawingReader::Mention(const std::string& layer) {
   if (mentioned.insert(layer).second) layerOrder.push_back(layer);
 }
@@ -110,6 +153,7 @@ void DrawingReader::addLayer(const DL_LayerData& data) {
   look.color = std::abs(attributes.getColor());
   look.linetype = attributes.getLinetype();
   look.frozen = (data.flags & 1) != 0;
+  look.lineweight = endedLineweight == kLineweightByLayer ? kLineweightDefault : endedLineweight;
   layers[data.name] = look;
   Mention(data.name);
 }
@@ -136,6 +180,7 @@ Item DrawingReader::Start(Item::Kind kind) {
   item.named.layer = attributes.getLayer();
   item.named.color = attributes.getColor();
   item.named.linetype = attributes.getLinetype();
+  item.named.lineweight = endedLineweight;
   return item;
 }
 
@@ -164,18 +209,27 @@ void DrawingReader::addLine(const DL_LineData& d) {
   Put(item);
 }
 
+bool DrawingReader::Mirrored() {
+  // The arbitrary axis rule takes a normal this close to Z as Z's.
+  constexpr double kNearZ = 1.0 / 64;
+  const double* normal = getExtrusion()->getDirection();
+  return normal[2] < 0 && std::fabs(normal[0]) < kNearZ && std::fabs(normal[1]) < kNearZ;
+}
+
 void DrawingReader::addCircle(const DL_CircleData& d) {
   Item item = Start(Item::kCircle);
-  item.at = {Vec{d.cx, d.cy}};
+  item.at = {Vec{Mirrored() ? -d.cx : d.cx, d.cy}};
   item.radius = d.radius;
   Put(item);
 }
 
 void DrawingReader::addArc(const DL_ArcData& d) {
   Item item = Start(Item::kArc);
-  item.at = {Vec{d.cx, d.cy}};
+  bool mirrored = Mirrored();
+  item.at = {Vec{mirrored ? -d.cx : d.cx, d.cy}};
   item.radius = d.radius;
-  item.start = d.angle1;
+  // Mirrored, the arc runs the other way: from the mirror of its end.
+  item.start = mirrored ? std::fmod(540.0 - d.angle2, 360.0) : d.angle1;
   double sweep = std::fmod(d.angle2 - d.angle1, 360.0);
   if (sweep <= 0) sweep += 360.0;
   item.sweep = sweep;
@@ -191,7 +245,7 @@ void DrawingReader::addEllipse(const DL_EllipseData& d) {
     return;
   }
   item.at = {Vec{d.cx, d.cy}, Vec{d.mx, d.my}};
-  item.radius = d.ratio;
+  item.radius = Mirrored() ? -d.ratio : d.ratio;  // the minor axis the other way
   item.start = std::fmod(d.angle1, 2 * kPi);
   // Beyond a turn an ellipse draws nothing more.
   double sweep = std::fmod(d.angle2 - d.angle1, 2 * kPi);
@@ -218,8 +272,10 @@ void DrawingReader::addText(const DL_TextData& d) {
   if (d.vJustification == 2 && d.hJustification == 0) justification = kJustifyRightOfPoint;
   if (d.vJustification == 2 && d.hJustification == 2) justification = kJustifyLeftOfPoint;
   bool aligned = d.hJustification != 0 || d.vJustification != 0;
-  PutText(Vec{aligned ? d.apx : d.ipx, aligned ? d.apy : d.ipy}, d.height, d.angle * 180 / kPi,
-          d.text, justification);
+  Vec at{aligned ? d.apx : d.ipx, aligned ? d.apy : d.ipy};
+  double degrees = d.angle * 180 / kPi;
+  if (Mirrored()) at.x = -at.x, degrees = 180 - degrees;
+  PutText(at, d.height, degrees, DrawingText(d.text), justification);
 }
 
 // An attribute of a block reference is a text of its own.
@@ -233,12 +289,14 @@ void DrawingReader::addMText(const DL_MTextData& d) {
                                                     : kJustifyBaseline;
   std::string raw = mtextChunks + d.text;
   mtextChunks.clear();
-  std::vector<std::string> lines = MTextLines(raw);
+  // Decoded first: a byte of a double-byte code page may be a backslash.
+  std::vector<std::string> lines = MTextLines(DrawingText(raw, false));
   double degrees = d.angle * 180 / kPi;
   Vec down = Transform::Turn(degrees).ApplyLinear(Vec{0, -kLineSpacing * d.height});
   for (size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].empty()) continue;
-    PutText(Vec{d.ipx, d.ipy} + double(i) * down, d.height, degrees, lines[i], justification);
+    PutText(Vec{d.ipx, d.ipy} + double(i) * down, d.height, degrees,
+            Utf8ToDrawingText(ReadDxfEscapes(DrawingTextToUtf8(lines[i]), true)), justification);
   }
 }
 
@@ -250,13 +308,15 @@ void DrawingReader::addPolyline(const DL_PolylineData& d) {
     return;
   }
   item.closed = (d.flags & 1) != 0;
+  item.mirrored = Mirrored();
   built = item;
   building = true;
 }
 
 void DrawingReader::addVertex(const DL_VertexData& d) {
   if (building && built.kind == Item::kPolyline) {
-    built.vertices.push_back(Vertex{Vec{d.x, d.y}, d.bulge});
+    bool mirrored = built.mirrored;  // the polyline's plane, not the vertex's
+    built.vertices.push_back(Vertex{Vec{mirrored ? -d.x : d.x, d.y}, mirrored ? -d.bulge : d.bulge});
   }
 }
 
@@ -284,13 +344,36 @@ void DrawingReader::addKnot(const DL_KnotData& d) {
 void DrawingReader::addInsert(const DL_InsertData& d) {
   Item item = Start(Item::kInsert);
   item.text = d.name;
-  item.at = {Vec{d.ipx, d.ipy}};
-  item.sx = d.sx;
+  bool mirrored = Mirrored();  // then turned the other way, its x scale and columns mirrored
+  item.at = {Vec{mirrored ? -d.ipx : d.ipx, d.ipy}};
+  item.sx = mirrored ? -d.sx : d.sx;
   item.sy = d.sy;
-  item.angle = d.angle;
+  item.angle = mirrored ? -d.angle : d.angle;
   item.cols = std::max(1, d.cols);
   item.rows = std::max(1, d.rows);
-  item.colSpacing = d.colSp;
+  item.colSpacing = mirrored ? -d.colSp : d.colSp;
   item.rowSpacing = d.rowSp;
   Put(item);
+}
+
+// The block of a dimension stands where its geometry is drawn: at the
+// origin of the dimension's coordinates, unscaled.
+void DrawingReader::AddDimension() {
+  Item item = Start(Item::kInsert);
+  if (endedDimensionBlock.empty()) {
+    ++Skipped()["DIMENSION (no block)"];
+    return;
+  }
+  item.text = endedDimensionBlock;
+  item.at = {Vec{0, 0}};
+  Put(item);
+}
+
+void DrawingReader::addLeader(const DL_LeaderData&) {
+  built = Start(Item::kPolyline);
+  building = true;
+}
+
+void DrawingReader::addLeaderVertex(const DL_LeaderVertexData& d) {
+  if (building && built.kind == Item::kPolyline) built.vertices.push_back(Vertex{Vec{d.x, d.y}, 0});
 }

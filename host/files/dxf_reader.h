@@ -19,6 +19,10 @@
 constexpr int kByBlock = 0;
 constexpr int kByLayer = 256;
 constexpr int kDefaultColor = 7;
+// Lineweights (group 370): hundredths of a millimetre, or one of these.
+constexpr int kLineweightByLayer = -1;
+constexpr int kLineweightByBlock = -2;
+constexpr int kLineweightDefault = -3;
 
 // The layer, colour and linetype an entity of the file names: a colour of
 // kByLayer or kByBlock, a linetype "BYLAYER" or "BYBLOCK" as it stands.
@@ -26,6 +30,7 @@ struct NamedAttributes {
   std::string layer;
   int color = kByLayer;
   std::string linetype = "BYLAYER";
+  int lineweight = kLineweightByLayer;
 };
 
 // One entity of a block or of model space, in its own coordinates.
@@ -40,6 +45,7 @@ struct Item {
   uint16_t justification = kJustifyBaseline;
   std::vector<Vertex> vertices;
   bool closed = false;
+  bool mirrored = false;  // a polyline seen from below (Mirrored), for its vertices
   Spline spline;
   // Inserts.
   double sx = 1, sy = 1;
@@ -58,6 +64,17 @@ struct LayerLook {
   int color = kDefaultColor;
   std::string linetype = "CONTINUOUS";
   bool frozen = false;
+  int lineweight = kLineweightDefault;
+};
+
+// What the header says of the drawing's texts and units.
+struct DrawingHeaderVariables {
+  std::string version;   // $ACADVER: AC1009 (R12) ... AC1032 (R2018)
+  std::string codePage;  // $DWGCODEPAGE, empty where none
+  int insUnits = -1;     // $INSUNITS, -1 where none
+  int measurement = -1;  // $MEASUREMENT: 0 imperial, 1 metric, -1 none
+  // Texts of R2007 and newer are UTF-8; older ones are in the code page.
+  bool Utf8() const { return version >= "AC1021"; }
 };
 
 class DrawingReader : public DL_CreationAdapter {
@@ -66,6 +83,12 @@ class DrawingReader : public DL_CreationAdapter {
   std::map<std::string, Block> blocks;
   std::map<std::string, LayerLook> layers;
   std::vector<std::string> layerOrder;  // first mention first
+  DrawingHeaderVariables header;
+
+  // A text of the file (TEXT, ATTRIB, a line of MTEXT, a layer's name) as
+  // the drawing keeps it (host/base/codepage.h): decoded by the header's
+  // code page or as UTF-8, its escapes and special codes read.
+  std::string DrawingText(const std::string& raw, bool specialCodes = true) const;
 
   void processCodeValuePair(unsigned int code, const std::string& value) override;
   void addLayer(const DL_LayerData& data) override;
@@ -90,6 +113,25 @@ class DrawingReader : public DL_CreationAdapter {
   void addFitPoint(const DL_FitPointData& d) override;
   void addKnot(const DL_KnotData& d) override;
   void addInsert(const DL_InsertData& d) override;
+  // A dimension is drawn by its block, as a reference to it would be.
+  void addDimAlign(const DL_DimensionData&, const DL_DimAlignedData&) override { AddDimension(); }
+  void addDimLinear(const DL_DimensionData&, const DL_DimLinearData&) override { AddDimension(); }
+  void addDimRadial(const DL_DimensionData&, const DL_DimRadialData&) override { AddDimension(); }
+  void addDimDiametric(const DL_DimensionData&, const DL_DimDiametricData&) override {
+    AddDimension();
+  }
+  void addDimAngular(const DL_DimensionData&, const DL_DimAngular2LData&) override {
+    AddDimension();
+  }
+  void addDimAngular3P(const DL_DimensionData&, const DL_DimAngular3PData&) override {
+    AddDimension();
+  }
+  void addDimOrdinate(const DL_DimensionData&, const DL_DimOrdinateData&) override {
+    AddDimension();
+  }
+  // A leader is drawn as the line through its vertices.
+  void addLeader(const DL_LeaderData& d) override;
+  void addLeaderVertex(const DL_LeaderVertexData& d) override;
 
   // The entity in the making (a polyline or a spline) goes in.
   void Finish();
@@ -103,6 +145,13 @@ class DrawingReader : public DL_CreationAdapter {
   Item Start(Item::Kind kind);
   void Put(const Item& item);
   void Mention(const std::string& layer);
+  void AddDimension();
+  // The entity dxflib hands over lies in a plane seen from below: its
+  // extrusion is -Z, as a mirror in a CAD program leaves arcs, circles,
+  // texts, polylines and block references. Its own coordinates then have
+  // their x axis along -X: x is mirrored, and an angle a is 180 - a.
+  bool Mirrored();
+  void NoteGroup(unsigned int code, const std::string& value);
   void PutText(Vec at, double height, double degrees, const std::string& text,
                uint16_t justification);
 
@@ -117,4 +166,10 @@ class DrawingReader : public DL_CreationAdapter {
   Item built;
   std::string mtextChunks;
   std::set<std::string> mentioned;
+  // Groups dxflib passes over: the header variable being read, and of the
+  // entity being read and the one just ended (which dxflib hands over once
+  // the next one begins), the lineweight and a dimension's block.
+  std::string variable;
+  int lineweight = kLineweightByLayer, endedLineweight = kLineweightByLayer;
+  std::string dimensionBlock, endedDimensionBlock;
 };

@@ -20,6 +20,9 @@ const char kDxfDamaged[] = " is a damaged DXF file";
 namespace {
 
 const char kBadCode[] = " holds no group code";
+// A binary DXF file begins with this, its line ended by CR LF, SUB and NUL.
+const char kBinarySentinel[] = "AutoCAD Binary DXF";
+const char kBinary[] = " is a binary DXF file, which the host can't read: save it as DXF text";
 const char kBadNumber[] = " holds no number";
 const char kCutShort[] = ": the file ends inside a group";
 const char kNoEof[] = " without the EOF group";
@@ -229,6 +232,10 @@ bool CheckDxfText(const std::string& path, std::string* problem) {
   uint64_t length = 0;
   bool nul = false;
   for (size_t number = 1; lines.Next(&line, &length, &nul); ++number) {
+    if (number == 1 && line.compare(0, sizeof kBinarySentinel - 1, kBinarySentinel) == 0) {
+      *problem = path + kBinary;
+      return false;
+    }
     std::string text = Trimmed(line, " \t\r");
     if (!groups.ended) {
       groups.lines = number;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/base/codepage.h"
+
 namespace {
 
 // Texts shown together at most, in one call.
@@ -21,7 +23,7 @@ void JustifiedOffset(uint16_t justification, double advance, double inkTop, doub
 void DrawText(cairo_t* cr, const PictureView& view, const TextView& shown) {
   const TextEntity& t = shown.entity;
   double size = t.textSetting3 * view.scale;
-  std::string text = shown.Text();
+  std::string text = DrawingTextToUtf8(shown.Text());
   if (!(size >= kSmallestText) || text.empty() || !std::isfinite(size)) return;
   cairo_save(cr);
   cairo_set_font_size(cr, size);
@@ -62,7 +64,7 @@ void TextBatch::Take(const TextView& shown, bool reaches) {
   }
   if (taken_++ % kTextsAShow == 0) Show();
   if (!reaches) return;
-  std::string text = shown.Text();
+  std::string text = DrawingTextToUtf8(shown.Text());
   if (InkedAround(t, text)) {
     ++leftOut_;
   } else {

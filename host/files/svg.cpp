@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "host/base/codepage.h"
 #include "host/base/file.h"
 #include "host/base/float_text.h"
 #include "host/base/numbers.h"
@@ -38,11 +39,11 @@ std::string Hex(Rgb c) {
   return text;
 }
 
-// Text of the drawing (8-bit, Latin-1) as XML text in UTF-8; control
+// Text of the drawing (host/base/codepage.h) as XML text in UTF-8; control
 // characters become blanks.
 void AppendXmlText(std::string* to, const std::string& text) {
   std::string& out = *to;
-  for (unsigned char c : text) {
+  for (unsigned char c : DrawingTextToUtf8(text)) {
     switch (c) {
       case '&':
         out += "&amp;";
@@ -57,14 +58,7 @@ void AppendXmlText(std::string* to, const std::string& text) {
         out += "&quot;";
         break;
       default:
-        if (c < 0x20 || c == 0x7F) {
-          out.push_back(' ');
-        } else if (c < 0x80) {
-          out.push_back(static_cast<char>(c));
-        } else {
-          out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-          out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
+        out.push_back(c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c));
     }
   }
 }

@@ -26,6 +26,7 @@
 #include "host/session/batch.h"
 #include "host/session/import_settings.h"
 #include "host/session/program_input.h"
+#include "host/session/program_layers.h"
 #include "host/session/runner.h"
 #include "host/session/summary_words.h"
 #include "host/session/words.h"
@@ -272,6 +273,8 @@ int RunConverter(const CommandLine& line) {
   }
   std::string unread = WhyNothingRead(program, outcome, made);
   if (!unread.empty()) return EndFailedRun("cannot read " + line.import + ": " + unread);
+  if (!line.flatLayers) PutProgramOnLayers();
+  if (CurrentDrawingUnits() == DrawingUnits::kUnknown) SetDrawingUnits(DrawingUnits::kMillimetres);
   if (const Session* failed = RunSessions(sessions)) {
     return EndFailedRun(failed->name + ": " + LastSessionError());
   }

@@ -209,6 +209,13 @@ CLI::Option_group* AddImportOptions(CLI::App* app, CommandLine* line, GivenValue
   convert->add_flag("-q,--quiet", line->quiet, "no summary on standard error");
   convert->add_flag("--save-registry", line->saveRegistry,
                     "write the settings back to --registry when the run succeeded");
+  convert
+      ->add_option_function<std::string>(
+          "--layers", [line](const std::string& kind) { line->flatLayers = kind == "flat"; },
+          "named: rapid, feed, labels, dots and holes each on a layer (the default);\n"
+          "flat: all on the drawing's current layer, as ISO puts them")
+      ->type_name("named|flat")
+      ->check(CLI::IsMember({"named", "flat"}).description(""));
   given->divisorOption = convert
                              ->add_option("--divisor", given->divisor,
                                           "divide numbers written without a decimal point by N\n"

@@ -32,6 +32,7 @@ struct CommandLine {
   bool transcript = false;
   bool quiet = false;
   bool saveRegistry = false;
+  bool flatLayers = false;  // --layers flat: all on the current layer
   // What goes into the stored import settings; each applies only when given.
   struct Settings {
     std::optional<int32_t> divisor;

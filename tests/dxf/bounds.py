@@ -79,6 +79,11 @@ def long_value(size):
     return HEADER + entities(body) + END
 
 
+def attdef(tag):
+    return groups((0, "ATTDEF"), (8, "0"), (10, 0), (20, 0), (40, 1), (1, "value"), (3, "prompt"),
+                  (2, tag), (70, 0))
+
+
 BUDGET = "INSERT cells: the block references took all 4000000 visits"
 DAMAGED = " is a damaged DXF file: "
 
@@ -115,6 +120,16 @@ ROWS = [
      True, "skipped 1 SPLINE (its points beyond the budget of 4000000 visits)"),
     ("a value beyond the longest line", long_value(4 << 20),
      False, DAMAGED + "line 26 is longer than 1022 characters"),
+    ("a binary DXF file", "AutoCAD Binary DXF\r\n\x1a\x00" + "\x00\x02" * 8,
+     False, " is a binary DXF file, which the host can't read: save it as DXF text"),
+    # A block's attribute definitions are left out, as CAD programs leave
+    # them; one in model space is said.
+    ("ATTDEF in a block and in model space",
+     drawing([("TAGGED", line() + attdef("IN_BLOCK"))], insert("TAGGED") + attdef("LOOSE")),
+     True, "skipped 1 ATTDEF"),
+    ("a dimension without its block",
+     HEADER + entities(groups((0, "DIMENSION"), (8, "0"), (10, 0), (20, 0), (70, 0))) + END,
+     True, "skipped 1 DIMENSION (no block)"),
 ]
 
 

@@ -9,7 +9,14 @@ references expanded), the transcript must say what was skipped, and the
 saved file must read back in ezdxf with a clean audit, the layer names and
 the header's extents.
 
-usage: roundtrip.py XPHOST
+Then what a draftsman reuses: texts spanning Latin-1, Greek, Cyrillic and
+CJK in every code page and version come back as ezdxf read them first, the
+special codes and MTEXT stacking read; empty layers, linetypes, lineweights
+and the units come back; dimensions and leaders are drawn, and so are entities a mirror left in a
+plane seen from below; a converted
+program stands on its named layers, in millimetres.
+
+usage: roundtrip.py XPHOST [EXAMPLES]
 """
 import math
 import os
@@ -166,16 +173,184 @@ def check_version(xphost, folder, version):
     check(saved.header.get("$LTSCALE", 0) > 0, f"{version}: no $LTSCALE")
 
 
+def read_back(path):
+    """The file as ezdxf reads it (its \\U+XXXX escapes decoded), audited."""
+    doc, auditor = recover.readfile(path)
+    audit = doc.audit()
+    problems = list(auditor.fixes) + list(audit.fixes) + list(auditor.errors) + list(audit.errors)
+    return doc, "; ".join(e.message for e in problems)
+
+
+def round_trip(xphost, folder, name, also=""):
+    """Opens NAME.dxf, dumps it, saves it as back_NAME.dxf; the transcript."""
+    status, transcript = run(xphost, folder,
+                             f"open {name}.dxf\ndump\nsave back_{name}.dxf\n{also}")
+    check(status == 0, f"{name}: xphost exit status {status}:\n{transcript}")
+    return transcript
+
+
+# Every script a CAD draftsman may meet, and the signs ezdxf writes as they
+# are (code page 1252 holds them) or as \U+XXXX escapes.
+WORLD = "Ø 4 ° é ß £ € ×÷²³ αβγ Ωμ Привет ЖЯ 日本語 漢字"
+TEXT_CASES = [  # version, $DWGCODEPAGE, text
+    ("R2000", "ANSI_1252", WORLD),
+    ("R2010", None, WORLD),  # UTF-8
+    ("R2000", "ANSI_1251", "Привет ЖЯ ё № " + WORLD),
+    ("R12", "ANSI_932", "日本語 漢字 ｱｲ ＡＢ 表示"),
+    ("R2004", "ANSI_1253", "αβγ Ωμ άέ"),
+]
+
+
+def check_texts(xphost, folder):
+    for i, (version, page, text) in enumerate(TEXT_CASES):
+        name = f"text{i}"
+        doc = ezdxf.new(version)
+        if page:
+            doc.header["$DWGCODEPAGE"] = page
+        msp = doc.modelspace()
+        msp.add_text(text).set_placement((0, 0))
+        msp.add_text("%%d %%p %%c %%% 100%").set_placement((0, 5))
+        if version != "R12":
+            msp.add_mtext("B\\S^ 1;, \\S1#2;, \\U+2300").set_location((0, 10))
+        doc.saveas(os.path.join(folder, name + ".dxf"))
+        round_trip(xphost, folder, name, f"save back_{name}.svg\n")
+        back, problems = read_back(os.path.join(folder, f"back_{name}.dxf"))
+        check(not problems, f"{name}: the audit of the saved file: {problems}")
+        check(back.header.get("$DWGCODEPAGE") == "ANSI_1252", f"{name}: no $DWGCODEPAGE ANSI_1252")
+        if version != "R12":  # ezdxf's drawings are in metres: kept so
+            check(back.header.get("$INSUNITS") == 6, f"{name}: $INSUNITS 6 (metres) lost")
+        want = [text, "° ± Ø % 100%"]
+        if version != "R12":
+            want.append("B^1, 1/2, ⌀")
+        got = [e.dxf.text for e in back.modelspace() if e.dxftype() == "TEXT"]
+        check(got == want, f"{name} ({version}, {page}): read back {got}, expected {want}")
+        with open(os.path.join(folder, f"back_{name}.svg"), encoding="utf-8") as f:
+            svg = f.read()
+        check(text in svg, f"{name}: the SVG does not show {text!r}")
+
+
+def check_kept(xphost, folder):
+    """Empty layers, linetypes, lineweights, units, dimensions, leaders."""
+    doc = ezdxf.new("R2018", setup=True, units=1)  # in inches
+    doc.layers.add("EMPTY", color=4, linetype="DASHED").freeze()
+    doc.layers.add("HEAVY", color=2, lineweight=50)
+    msp = doc.modelspace()
+    msp.add_line((0, 0), (100, 0), dxfattribs={"layer": "HEAVY", "lineweight": 35})
+    msp.add_line((0, 10), (100, 10), dxfattribs={"layer": "HEAVY"})
+    msp.add_linear_dim(base=(50, 30), p1=(0, 0), p2=(100, 0)).render()
+    msp.add_radius_dim(center=(50, 60), radius=10, angle=45).render()
+    msp.add_angular_dim_2l(base=(130, 30), line1=((100, 0), (150, 0)),
+                           line2=((100, 0), (140, 40))).render()
+    msp.add_leader([(0, 80), (20, 90), (40, 90)])
+    doc.saveas(os.path.join(folder, "kept.dxf"))
+    transcript = round_trip(xphost, folder, "kept")
+    check("DIMENSION" not in transcript and "LEADER" not in transcript,
+          f"kept: dimensions or leaders skipped:\n{transcript}")
+    dims = [e for e in msp if e.dxftype() == "DIMENSION"]
+    labels = [v.plain_text() for d in dims for v in d.virtual_entities() if v.dxftype() == "MTEXT"]
+    check(len(labels) == 3, f"kept: ezdxf gives the dimensions' texts {labels}")
+    block_lines = sum(1 for d in dims for v in d.virtual_entities() if v.dxftype() == "LINE")
+    lines = [l for l in dump_lines(transcript) if " line " in l]
+    check(len(lines) == 2 + block_lines, f"kept: {len(lines)} lines, expected 2 + {block_lines}")
+    check(any(" polyline " in l and "0 80, 20 90, 40 90" in l for l in dump_lines(transcript)),
+          "kept: the leader is not drawn")
+    back, problems = read_back(os.path.join(folder, "back_kept.dxf"))
+    check(not problems, f"kept: the audit of the saved file: {problems}")
+    texts = [e.dxf.text for e in back.modelspace().query("TEXT")]
+    check(sorted(texts) == sorted(labels), f"kept: the dimensions' texts {texts}, not {labels}")
+    empty = back.layers.get("EMPTY") if back.layers.has_entry("EMPTY") else None
+    check(empty is not None and empty.color == 4 and empty.dxf.linetype == "DASHED" and
+          empty.is_frozen(), "kept: the empty layer lost its colour, linetype or frozen state")
+    check(back.layers.get("HEAVY").dxf.lineweight == 50, "kept: the layer's lineweight lost")
+    weights = sorted(e.dxf.lineweight for e in back.modelspace().query("LINE[layer=='HEAVY']"))
+    check(weights == [-1, 35], f"kept: the lines' lineweights came back as {weights}")
+    check(back.header.get("$INSUNITS") == 1 and back.header.get("$MEASUREMENT") == 0,
+          "kept: not in inches")
+
+
+def check_mirrored(xphost, folder):
+    """Entities in a plane seen from below (extrusion -Z, as a mirror leaves
+    them) stand where ezdxf places them in world coordinates."""
+    doc = ezdxf.new("R2018", units=4)
+    msp = doc.modelspace()
+    down = {"extrusion": (0, 0, -1)}
+    circle = msp.add_circle((20, 20), 3, dxfattribs=down)
+    arc = msp.add_arc((30, 10), 5, 10, 100, dxfattribs=down)
+    lwp = msp.add_lwpolyline([(0, 50, 0.4), (20, 50, 0), (20, 70, 0)], format="xyb",
+                             dxfattribs=down)
+    doc.blocks.new("ARM").add_line((0, 0), (10, 0))
+    ref = msp.add_blockref("ARM", (40, 40), dxfattribs=dict(down, rotation=30))
+    text = msp.add_text("mirrored", dxfattribs=down).set_placement((5, 5))
+    arm = next(iter(ref.virtual_entities()))
+    want = [circle.ocs().to_wcs(circle.dxf.center), arc.start_point, arc.end_point,
+            *lwp.vertices_in_wcs(), arm.dxf.start, arm.dxf.end, text.ocs().to_wcs(text.dxf.insert)]
+    doc.saveas(os.path.join(folder, "mirrored.dxf"))
+    round_trip(xphost, folder, "mirrored")
+    back, _ = read_back(os.path.join(folder, "back_mirrored.dxf"))
+    got = []
+    for e in back.modelspace():
+        kind = e.dxftype()
+        if kind == "ARC":
+            got += [e.start_point, e.end_point]
+        elif kind == "CIRCLE":
+            got.append(e.dxf.center)
+        elif kind == "LWPOLYLINE":
+            got += list(e.vertices_in_wcs())
+        elif kind == "LINE":
+            got += [e.dxf.start, e.dxf.end]
+        elif kind == "TEXT":
+            got.append(e.dxf.insert)
+    for point in want:
+        check(min(math.dist(tuple(point)[:2], tuple(g)[:2]) for g in got) < 1e-3,
+              f"mirrored: nothing drawn at {tuple(point)[:2]}")
+
+
+def check_program(xphost, examples, folder):
+    """A converted program: named layers, each entity's colour, millimetres."""
+    program = os.path.join(examples, "drill.nc")
+    outs = {}
+    for layers in ("named", "flat"):
+        outs[layers] = os.path.join(folder, f"drill_{layers}.dxf")
+        done = subprocess.run([xphost, "--import", program, "--layers", layers, "-q",
+                               "--out", outs[layers]], capture_output=True, text=True)
+        check(done.returncode == 0, f"drill --layers {layers}: {done.stderr}")
+    named, problems = read_back(outs["named"])
+    flat, _ = read_back(outs["flat"])
+    check(not problems, f"drill: the audit: {problems}")
+    check(named.header.get("$INSUNITS") == 4 and named.header.get("$MEASUREMENT") == 1,
+          "drill: not in millimetres")
+    wanted = {"rapid": 8, "feed": 7, "labels": 3, "dots": 6, "holes": 5}
+    got = {layer.dxf.name: layer.color for layer in named.layers
+           if layer.dxf.name not in ("0", "Defpoints")}  # ezdxf adds Defpoints
+    check(got == wanted, f"drill: layers {got}")
+    def role(e):
+        if e.dxftype() == "LINE":
+            return "rapid" if e.dxf.linetype == "DASHED" else "feed"
+        return {"ARC": "feed", "TEXT": "labels", "CIRCLE": "dots", "POINT": "holes"}[e.dxftype()]
+    pairs = list(zip(named.modelspace(), flat.modelspace()))
+    check(len(pairs) == len(flat.modelspace()) > 0, "drill: the entities differ in number")
+    for e, f in pairs:
+        check(e.dxf.layer == role(e) and f.dxf.layer == "0" and e.dxf.color == f.dxf.color,
+              f"drill: {e.dxftype()} on {e.dxf.layer} colour {e.dxf.color}, flat {f.dxf.color}")
+
+
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) not in (2, 3):
         sys.exit(__doc__)
     xphost = os.path.abspath(sys.argv[1])
+    examples = sys.argv[2] if len(sys.argv) == 3 else os.path.join(
+        os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
     with tempfile.TemporaryDirectory() as folder:
         for version in ("R12", "R2018"):
             check_version(xphost, folder, version)
+        check_texts(xphost, folder)
+        check_kept(xphost, folder)
+        check_mirrored(xphost, folder)
+        check_program(xphost, examples, folder)
     if failures:
         sys.exit(1)
-    print("PASS R12 and R2018 drawings open, save and read back")
+    print("PASS drawings open, save and read back with their texts, layers, lineweights, "
+          "units and dimensions; a program on its layers")
 
 
 if __name__ == "__main__":

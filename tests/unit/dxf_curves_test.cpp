@@ -42,6 +42,35 @@ double Stray(const std::vector<Vec>& points, const std::function<Vec(double)>& c
 
 double Apart(Vec a, Vec b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
+// A cubic spline of these control points and the knots 0, 1, 2, ...
+Spline UniformCubic(const std::vector<Vec>& control) {
+  Spline s;
+  s.degree = 3;
+  s.control = control;
+  s.weights.assign(control.size(), 1.0);
+  for (size_t i = 0; i < control.size() + 4; ++i) s.knots.push_back(double(i));
+  return s;
+}
+
+std::vector<Vec> Wrapped(std::vector<Vec> points) {
+  for (size_t i = 0; i < 3; ++i) points.push_back(points[i]);
+  return points;
+}
+
+// The uniform cubic B-spline by its basis in closed form: at u in
+// [3 + j, 4 + j], the blend of control points j to j + 3.
+std::function<Vec(double)> UniformCubicAt(const std::vector<Vec>& c) {
+  return [c](double u) {
+    size_t j = std::min(size_t(std::max(0.0, std::floor(u - 3))), c.size() - 4);
+    double t = u - 3 - double(j), s = 1 - t;
+    double b[4] = {s * s * s / 6, (3 * t * t * t - 6 * t * t + 4) / 6,
+                   (-3 * t * t * t + 3 * t * t + 3 * t + 1) / 6, t * t * t / 6};
+    Vec p{0, 0};
+    for (int k = 0; k < 4; ++k) p = Vec{p.x + b[k] * c[j + k].x, p.y + b[k] * c[j + k].y};
+    return p;
+  };
+}
+
 struct CurveCase {
   const char* name;
   std::vector<Vec> points;              // as cut
@@ -69,6 +98,24 @@ TEST(DxfCurves, ChordsStayWithinTheToleranceOfTheCurve) {
   auto quadratic = [](double t) {
     return Vec{10 * t * (1 - t) + 10 * t * t, 20 * t * (1 - t)};
   };
+  // Cubic splines of uniform knots that start and end at no control point
+  // (unclamped): one open, one closed as DXF writes it (its first three
+  // control points again at the end), wavy enough that a piece's middle
+  // may lie on its chord while its quarters don't.
+  std::vector<Vec> star;
+  for (int i = 0; i < 8; ++i) {
+    double r = i % 2 ? 3 : 10, a = i * kPiHere / 4;
+    star.push_back(Vec{r * std::cos(a), r * std::sin(a)});
+  }
+  Spline open = UniformCubic(star), closed = UniformCubic(Wrapped(star));
+  closed.closed = true;
+  // A quartic Bezier curve, x = t and y = 10 t (t - 1/4)(t - 1/2)(t - 1):
+  // the first half's middle lies on its chord, its quarters 0.05 off.
+  Spline wave;
+  wave.degree = 4;
+  wave.control = {{0, 0}, {0.25, -0.3125}, {0.5, 10.0 / 12}, {0.75, -0.9375}, {1, 0}};
+  wave.weights.assign(5, 1.0);
+  auto quartic = [](double t) { return Vec{t, 10 * t * (t - 0.25) * (t - 0.5) * (t - 1)}; };
   const CurveCase cases[] = {
       {"arc of a quarter turn", ArcPoints({1, 2}, 10, 0, kPiHere / 2, 0.01),
        circle({1, 2}, 10), 0, kPiHere / 2, 0.01},
@@ -80,6 +127,14 @@ TEST(DxfCurves, ChordsStayWithinTheToleranceOfTheCurve) {
       {"ellipse, a part", EllipsePoints({0, 0}, {10, 0}, 0.5, 0.5, 2, 0.002),
        ellipse({0, 0}, {10, 0}, 0.5), 0.5, 2.5, 0.002},
       {"spline of three control points", SplinePoints(bezier, 0.001), quadratic, 0, 1, 0.001},
+      {"spline whose piece's middle lies on its chord", SplinePoints(wave, 0.01), quartic, 0, 1,
+       0.01},
+      {"cubic spline, unclamped", SplinePoints(open, 0.02), UniformCubicAt(open.control), 3,
+       double(open.control.size()), 0.02},
+      {"cubic spline, closed and unclamped", SplinePoints(closed, 0.02),
+       UniformCubicAt(closed.control), 3, double(closed.control.size()), 0.02},
+      {"cubic spline, closed, fine", SplinePoints(closed, 0.0005),
+       UniformCubicAt(closed.control), 3, double(closed.control.size()), 0.0005},
   };
   for (const CurveCase& c : cases) {
     SCOPED_TRACE(c.name);
