@@ -52,6 +52,20 @@ def label_reach(drawing):
     return 100.0 * worst / side
 
 
+def overlapping(drawing):
+    """The share of labels, in %, whose box overlaps the next one's, of those
+    that stand apart from it."""
+    pairs = [(a, b) for a, b in zip(drawing.texts, drawing.texts[1:]) if a[:2] != b[:2]]
+    if not pairs:
+        return 0.0
+    hits = 0
+    for a, b in pairs:
+        ax0, ay0, ax1, ay1 = drawing_reading.text_box(*a)
+        bx0, by0, bx1, by1 = drawing_reading.text_box(*b)
+        hits += ax0 < bx1 and bx0 < ax1 and ay0 < by1 and by0 < ay1
+    return 100.0 * hits / len(pairs)
+
+
 def reading_of(program, node_modules):
     """rs274's reading, and gcode-toolpath's when rs274 refused the program
     and the package is there (else None)."""
@@ -104,8 +118,9 @@ def check_program(program, args, totals):
         over = args.label_margin is not None and reach > args.label_margin
         passed = passed and not over
         heights = sorted({round(t[2], 6) for t in drawing.texts})
-        print("  %slabels %s high reach %.1f%% beyond the toolpath's box" % (
-            "FAIL " if over else "", "/".join("%g" % h for h in heights[:3]), reach))
+        print("  %slabels %s high reach %.1f%% beyond the toolpath's box; %.0f%% overlap the next" % (
+            "FAIL " if over else "", "/".join("%g" % h for h in heights[:3]), reach,
+            overlapping(drawing)))
     return passed
 
 
