@@ -22,6 +22,7 @@
 #include "host/base/text.h"
 #include "host/base/transcript.h"
 #include "host/commands/commands.h"
+#include "host/dialect/dialect.h"
 #include "host/drawing/drawing.h"
 #include "host/drawing/label_height.h"
 #include "host/files/files.h"
@@ -178,10 +179,24 @@ std::string EntitiesText(const EntityCounts& c) {
   return Counted(total, "entity", "entities") + " (" + kinds + ")";
 }
 
-std::string ImportSessionText(const CommandLine& line, const ProgramInput& program) {
+std::string ImportSessionText(const CommandLine& line, const std::string& importPath) {
   return std::string("event 12\n") +
          (line.stopOnError ? "answer always no\n" : "answer always yes\n") + "file " +
-         SessionWord(program.importPath) + "\n" + "command ISO\n";
+         SessionWord(importPath) + "\n" + "command ISO\n";
+}
+
+// Chooses the reading of the program, with the settings the module will
+// import with, and writes the NGC reading's translation.
+bool PrepareReading(const CommandLine& line, const ProgramInput& program,
+                    DialectReading* reading, std::string* why) {
+  Dialect dialect = Dialect::kAuto;
+  DialectNamed(line.dialect, &dialect);
+  ImportOptions stored = StoredImportSettings();
+  ReadingSettings settings{line.settings.divisor, stored.divisor,
+                           (stored.flags & kFlagRelativeIJ) != 0};
+  if (reading->Prepare(dialect, program.fd, settings, why)) return true;
+  *why = "cannot read " + line.import + ": " + *why;
+  return false;
 }
 
 // Ends a run that failed after the module was attached: says why, detaches
@@ -196,7 +211,8 @@ int EndFailedRun(const std::string& message) {
 
 // Everything that can be checked before the module is attached: false, with
 // the reason said, when something can't be read or written.
-bool Prepare(const CommandLine& line, ProgramInput* program, std::vector<Session>* sessions) {
+bool Prepare(const CommandLine& line, ProgramInput* program, std::vector<Session>* sessions,
+             DialectReading* reading) {
   std::string why;
   if (!OpenProgram(line.import, program, &why)) {
     SayOnStandardError(why);
@@ -211,7 +227,7 @@ bool Prepare(const CommandLine& line, ProgramInput* program, std::vector<Session
     SayOnStandardError("registry file " + line.registry + ", " + why);
     return false;
   }
-  if (!StoreImportSettings(line.settings, &why)) {
+  if (!StoreImportSettings(line.settings, &why) || !PrepareReading(line, *program, reading, &why)) {
     SayOnStandardError(why);
     return false;
   }
@@ -230,15 +246,18 @@ void FitLineNumbers(const CommandLine& line) {
 
 // Imports the program as an operator would, what the modal services showed
 // recorded into `outcome`. False when a line of the import's session failed.
-bool Import(const CommandLine& line, const ProgramInput& program, Outcome* outcome,
-            EntityCounts* made) {
+bool Import(const CommandLine& line, const ProgramInput& program, DialectReading* reading,
+            Outcome* outcome, EntityCounts* made) {
   if (line.textHeight) SetTextHeight(*line.textHeight);
   ExpectEntities(program.bytes / kProgramBytesPerEntity);
+  reading->SetUnits();
+  const std::string& path = reading->Ngc() ? reading->ImportPath() : program.importPath;
   RecordModalOutcomes([outcome](const ModalOutcome& shown) { outcome->Note(shown); });
-  int status = RunSessionText("--import", ImportSessionText(line, program));
+  int status = RunSessionText("--import", ImportSessionText(line, path));
   RecordModalOutcomes(ModalOutcomeSink());
   FlushTranscript();  // what the import said, before the sessions after it run
   if (status != 0) return false;
+  reading->AppendAfterImport();
   FitLineNumbers(line);
   *made = AppendedEntities();
   return true;
@@ -285,8 +304,10 @@ std::string SummaryText(const CommandLine& line, const ProgramLines& lines,
 // The summary on standard error: the stop even when quiet, then what was
 // read and made, the bad lines read on and each warning.
 void SaySummary(const CommandLine& line, const ProgramLines& lines, const Outcome& outcome,
-                const EntityCounts& made, double seconds) {
+                const EntityCounts& made, double seconds,
+                const std::vector<std::string>& reading) {
   const std::string& name = line.import;
+  if (!line.quiet) SayOnStandardError(name + ": " + reading.front());
   if (outcome.stopped) {
     SayOnStandardError(name + ": the import stopped at the bad line " +
                        Grouped(outcome.stoppedAt) + " (--stop-on-error); " +
@@ -305,6 +326,7 @@ void SaySummary(const CommandLine& line, const ProgramLines& lines, const Outcom
     SayOnStandardError(name + ": warning " + Quote(warning.text) + " " +
                        Counted(warning.lines.count, "time", "times") + where);
   }
+  for (size_t i = 1; i < reading.size(); ++i) SayOnStandardError(name + ": " + reading[i]);
 }
 
 }  // namespace
@@ -312,13 +334,14 @@ void SaySummary(const CommandLine& line, const ProgramLines& lines, const Outcom
 int RunConverter(const CommandLine& line) {
   ProgramInput program;
   std::vector<Session> sessions;
-  if (!Prepare(line, &program, &sessions)) return kExitFailed;
+  DialectReading reading;
+  if (!Prepare(line, &program, &sessions, &reading)) return kExitFailed;
 
   HideTranscript(!line.transcript);
   if (!HostAttach()) return EndFailedRun(LastSessionError());
   Outcome outcome;
   EntityCounts made;
-  if (!Import(line, program, &outcome, &made)) {
+  if (!Import(line, program, &reading, &outcome, &made)) {
     return EndFailedRun(line.import + ": " + LastSessionError());
   }
   std::string unread = WhyNothingRead(program, outcome, made);
@@ -343,6 +366,6 @@ int RunConverter(const CommandLine& line) {
   CloseProgram(&program);
   double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - processStart).count();
-  SaySummary(line, lines, outcome, made, seconds);
+  SaySummary(line, lines, outcome, made, seconds, reading.SummaryLines());
   return outcome.stopped ? kExitStopped : kExitDone;
 }

@@ -98,3 +98,9 @@ bool StoreImportSettings(const CommandLine::Settings& given, std::string* why) {
   return true;
 }
 
+
+ImportOptions StoredImportSettings() {
+  RegistryValue stored;
+  bool found = StoreGet(SettingsKey(), kImportOptionsValue, &stored);
+  return RecordOf(found ? &stored : nullptr);
+}

@@ -4,9 +4,14 @@
 #include <string>
 
 #include "host/session/options.h"
+#include "records/settings.h"
 
 // The options given over what the registry holds, stored whole, as ISOOPT
 // stores the record when its dialog is confirmed; nothing is stored when
 // none is given. False, with the reason, when the rules file can't be read
 // or holds no import settings.
 bool StoreImportSettings(const CommandLine::Settings& given, std::string* why);
+
+// The import settings as the module will read them: the stored record
+// over the defaults.
+ImportOptions StoredImportSettings();

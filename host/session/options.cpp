@@ -172,6 +172,12 @@ CLI::Option_group* AddImportOptions(CLI::App* app, CommandLine* line, GivenValue
       ->add_option("--rules", line->settings.rules,
                    "take the colour and dot rules from this settings file")
       ->type_name("FILE.reg");
+  convert
+      ->add_option("--dialect", line->dialect,
+                   "read the program as ISO does in the CAD host (module), as today's\n"
+                   "controllers do (ngc), or as its constructs call for (auto, the default)")
+      ->type_name("module|ngc|auto")
+      ->check(CLI::IsMember({"module", "ngc", "auto"}).description(""));
   given->textHeightOption =
       convert
           ->add_option("--text-height", given->textHeight,

@@ -29,6 +29,7 @@ struct CommandLine {
     bool Given() const { return divisor || lineNumbers || relativeIJ || !rules.empty(); }
   } settings;
   std::optional<float> textHeight;  // the drawing's, and the line numbers'
+  std::string dialect = "auto";     // --dialect module|ngc|auto
 };
 
 // Exit codes of xphost, in session mode and for the converter.

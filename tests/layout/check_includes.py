@@ -22,7 +22,9 @@ HOST_PARTS = {
     "commands": ["base"],
     "files": ["drawing", "base"],
     "dialogs": ["platform", "base"],
-    "session": ["commands", "dialogs", "drawing", "registry", "files", "platform", "base"],
+    "dialect": ["drawing", "base"],
+    "session": ["dialect", "commands", "dialogs", "drawing", "registry", "files", "platform",
+                "base"],
 }
 MODULE_FOLDERS = ["shell", "records", "import", "dialogs", "label", "explode"]
 SOURCE_ENDINGS = (".cpp", ".h", ".rc")

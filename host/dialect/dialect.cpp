@@ -1,0 +1,90 @@
+#include "host/dialect/dialect.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/base/file.h"
+#include "host/dialect/extras.h"
+#include "host/dialect/scan.h"
+#include "host/dialect/summary.h"
+#include "host/dialect/translate.h"
+#include "host/drawing/drawing.h"
+
+namespace {
+
+struct DialectName {
+  const char* word;
+  Dialect dialect;
+};
+constexpr DialectName kDialectNames[] = {
+    {"module", Dialect::kModule}, {"ngc", Dialect::kNgc}, {"auto", Dialect::kAuto}};
+
+bool HoldsNgcConstruct(const ProgramScan& scan) {
+  for (int c = 0; c < static_cast<int>(Construct::kCount); ++c) {
+    if (OnlyNgcReads(static_cast<Construct>(c)) && scan.found[c].count > 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool DialectNamed(const std::string& word, Dialect* dialect) {
+  for (const DialectName& name : kDialectNames) {
+    if (word == name.word) {
+      *dialect = name.dialect;
+      return true;
+    }
+  }
+  return false;
+}
+
+DialectReading::DialectReading() = default;
+
+DialectReading::~DialectReading() {
+  if (translatedFd_ >= 0) close(translatedFd_);
+}
+
+bool DialectReading::Prepare(Dialect asked, int fd, const ReadingSettings& settings,
+                             std::string* why) {
+  asked_ = asked;
+  settings_ = settings;
+  scan_ = std::make_unique<ProgramScan>();
+  // A pipe the import reads itself, once (where the system has no files of
+  // no name to copy it into), can't be read before it: the module's reading.
+  if (lseek(fd, 0, SEEK_CUR) < 0 && errno == ESPIPE) return true;
+  if (!ScanProgram(fd, scan_.get())) {
+    *why = std::strerror(errno);
+    return false;
+  }
+  ngc_ = asked == Dialect::kNgc || (asked == Dialect::kAuto && HoldsNgcConstruct(*scan_));
+  if (!ngc_) return true;
+  translatedFd_ = OpenUnnamedFile(&importPath_);
+  if (translatedFd_ < 0 && errno == ENOSYS) {
+    ngc_ = false;
+    ngcUnavailable_ = true;
+    return true;
+  }
+  if (translatedFd_ < 0) {
+    *why = std::string("the NGC reading can't be written: ") + std::strerror(errno);
+    return false;
+  }
+  translation_ = std::make_unique<Translation>();
+  return TranslateProgram(fd, *scan_, settings_, translatedFd_, translation_.get(), why);
+}
+
+void DialectReading::SetUnits() const {
+  // The module's reading draws the program's numbers as they stand, in
+  // plain drawing units, whatever G20 or G21 it holds.
+  if (ngc_) SetDrawingUnits(translation_->units);
+}
+
+void DialectReading::AppendAfterImport() {
+  if (ngc_) AppendBlockExtras(translation_->extras);
+}
+
+std::vector<std::string> DialectReading::SummaryLines() const {
+  ReadingFacts facts{asked_, ngc_, ngcUnavailable_, settings_, *scan_, translation_.get()};
+  return ReadingSummary(facts);
+}

@@ -1,0 +1,44 @@
+// The NGC reading of a program, written in the module's own words: one
+// output line for each line of the user's file, N words as they stand,
+// the words the colour and dot rules look at kept in their order, and
+// every move written as an absolute X and Y with a decimal point, in the
+// drawing's units and in the frame of the machine, so that the module's
+// reading of them gives the float the controller's reading would. What the
+// module's single move a block can't say is kept beside, for the converter
+// to append after the import.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/dialect/dialect.h"
+#include "host/dialect/scan.h"
+#include "records/entities.h"
+
+// The path of one block that the module draws as one move: it draws a
+// line from the block's start to `end`; the converter ends that line at
+// the first point of `through` and goes on through the others to `end`,
+// in the style of the module's line, and puts a point at each of `holes`.
+struct BlockExtras {
+  uint64_t move = 0;  // the block's move: its index among the import's lines and arcs
+  std::vector<Point> through;
+  std::vector<Point> holes;
+};
+
+struct Translation {
+  DrawingUnits units = DrawingUnits::kMillimetres;
+  std::vector<BlockExtras> extras;
+  uint64_t moves = 0;          // the moves the module is to draw
+  FirstLines projectedArcs;    // arcs of G18 and G19 drawn as their projection
+  FirstLines holes;            // holes of drilling cycles
+  FirstLines unknownOffsets;   // G54 to G59.3 whose offsets the program doesn't set
+  FirstLines notDrawn;         // G53 moves and what sub definitions hold
+  FirstLines longLines;        // lines that came out longer than the module's pieces
+  std::string numberRule;      // how numbers without a decimal point were read
+};
+
+// Translates the program held open at `in` into `out` (a file open for
+// writing, at its start). False with *why when a read or a write fails.
+bool TranslateProgram(int in, const ProgramScan& scan, const ReadingSettings& settings,
+                      int out, Translation* translation, std::string* why);
