@@ -22,7 +22,8 @@ GRID_CELLS = 1024
 
 def tolerance_for(drawing, reference_moves):
     """What a 32-bit float of the drawing's size, and a reader that prints
-    four decimals, may be apart: 2e-4 plus 4e-6 of the largest coordinate."""
+    four decimals, may be apart: 2e-4 plus 4e-6 of the largest coordinate;
+    each move may add its own slack to it."""
     largest = 1.0
     for move in reference_moves:
         for p in (move.start, move.end):
@@ -94,18 +95,22 @@ class CurveIndex:
             for j in range(j0, j1 + 1):
                 self.cells[(i, j)].append(distance)
 
-    def on_a_curve(self, p):
-        near = self.cells.get(self.key(p), [])
-        return any(d(p) <= self.tol for d in near) or any(d(p) <= self.tol for d in self.everywhere)
-
-    def at_an_end(self, p):
+    def around(self, grid, p, tol):
+        """What `grid` holds in the cells within `tol` of p, beyond the
+        index's own tolerance that the curves' cells allow for."""
         i, j = self.key(p)
-        for di in (-1, 0, 1):
-            for dj in (-1, 0, 1):
-                for e in self.ends.get((i + di, j + dj), []):
-                    if math.hypot(p[0] - e[0], p[1] - e[1]) <= self.tol:
-                        return True
-        return False
+        k = math.ceil(max(0.0, tol - self.tol) / self.cell) + (grid is self.ends)
+        for di in range(-k, k + 1):
+            for dj in range(-k, k + 1):
+                yield from grid.get((i + di, j + dj), [])
+
+    def on_a_curve(self, p, tol):
+        return (any(d(p) <= tol for d in self.around(self.cells, p, tol))
+                or any(d(p) <= tol for d in self.everywhere))
+
+    def at_an_end(self, p, tol):
+        return any(math.hypot(p[0] - e[0], p[1] - e[1]) <= tol
+                   for e in self.around(self.ends, p, tol))
 
 
 def points_along(move):
@@ -127,10 +132,11 @@ def match(drawing, moves, tolerance):
     index = CurveIndex(drawing, tolerance)
     agreeing, missed, points = 0, [], 0
     for move in moves:
+        tol = tolerance + move.slack
         if is_a_point(move, tolerance):
             points += 1
-        elif (index.at_an_end(move.start) and index.at_an_end(move.end)
-              and all(index.on_a_curve(p) for p in points_along(move))):
+        elif (index.at_an_end(move.start, tol) and index.at_an_end(move.end, tol)
+              and all(index.on_a_curve(p, tol) for p in points_along(move))):
             agreeing += 1
         else:
             missed.append(move)

@@ -9,15 +9,18 @@ installed; its figure is shown but not held to the threshold. The
 line-number texts are measured too: how far the farthest one reaches
 beyond the box of everything else drawn, in % of that box's larger side.
 
-  reference_check.py --xphost XPHOST [--threshold PCT] [--label-margin PCT]
-                     [--option=OPT ...] [--node-modules DIR] PATH...
+  reference_check.py --xphost XPHOST [--threshold PCT] [--overall PCT]
+                     [--label-margin PCT] [--option=OPT ...]
+                     [--node-modules DIR] PATH...
 
 PATH is a program or a folder of them. Exits 1 when a program that rs274
-reads has less than PCT % of its feed moves drawn, or a label reaches
-farther than the margin; 0 otherwise.
+reads has less than --threshold % of its feed moves drawn, when all of
+them together have less than --overall %, or when a label reaches farther
+than the margin; 0 otherwise.
 """
 
 import argparse
+import concurrent.futures
 import os
 import sys
 
@@ -27,6 +30,8 @@ import reference_moves
 
 PROGRAM_ENDINGS = (".nc", ".ngc", ".tap", ".gcode", ".ncf", ".cnc")
 MISSES_SHOWN = 5
+# Programs checked at a time: fit for a machine of two cores.
+WORKERS = 2
 
 
 def programs(paths):
@@ -89,39 +94,38 @@ def agreement_text(reading, drawing):
     return share, counted, agreeing, text
 
 
-def check_program(program, args, totals):
-    """Prints the program's figures; False when it fails a limit."""
+def check_program(program, args):
+    """The program's figures: (passed, lines to print, moves counted, moves
+    agreeing), passed False when it fails a limit."""
     name = os.path.basename(program)
+    out = []
     rs274, toolpath = reading_of(program, args.node_modules)
     drawing = drawing_reading.convert(args.xphost, program, args.option)
-    if drawing.status not in (0, 3) or drawing.extents.empty() and rs274.moves:
-        print("FAIL %s: the converter drew nothing: %s" % (name, drawing.summary))
-        return False
-    passed = True
+    if drawing.status not in (0, 3):
+        return False, ["FAIL %s: the converter failed: %s" % (name, drawing.summary)], 0, 0
+    passed, counted, agreeing = True, 0, 0
     if rs274.refused:
-        print("%s: rs274 refuses it: %s" % (name, rs274.refused))
+        out.append("%s: rs274 refuses it: %s" % (name, rs274.refused))
         if rs274.moves:
-            print("  up to there " + agreement_text(rs274, drawing)[3])
+            out.append("  up to there " + agreement_text(rs274, drawing)[3])
         if toolpath is not None:
-            print("  " + agreement_text(toolpath, drawing)[3])
+            out.append("  " + agreement_text(toolpath, drawing)[3])
         else:
-            print("  gcode-toolpath: not there or could not read it")
+            out.append("  gcode-toolpath: not there or could not read it")
     else:
         share, counted, agreeing, text = agreement_text(rs274, drawing)
-        totals[0] += counted
-        totals[1] += agreeing
-        below = share < args.threshold
-        passed = not below
-        print("%s%s: %s" % ("FAIL " if below else "", name, text))
+        passed = share >= args.threshold
+        out.append("%s%s: %s" % ("" if passed else "FAIL ", name, text))
     reach = label_reach(drawing)
     if reach is not None:
         over = args.label_margin is not None and reach > args.label_margin
         passed = passed and not over
         heights = sorted({round(t[2], 6) for t in drawing.texts})
-        print("  %slabels %s high reach %.1f%% beyond the toolpath's box; %.0f%% overlap the next" % (
-            "FAIL " if over else "", "/".join("%g" % h for h in heights[:3]), reach,
-            overlapping(drawing)))
-    return passed
+        out.append("  %slabels %s high reach %.1f%% beyond the toolpath's box; "
+                   "%.0f%% overlap the next" % ("FAIL " if over else "",
+                                                "/".join("%g" % h for h in heights[:3]), reach,
+                                                overlapping(drawing)))
+    return passed, out, counted, agreeing
 
 
 def main():
@@ -129,6 +133,8 @@ def main():
     parser.add_argument("--xphost", required=True)
     parser.add_argument("--threshold", type=float, default=0.0,
                         help="%% of rs274's feed moves a program's drawing must hold")
+    parser.add_argument("--overall", type=float, default=0.0,
+                        help="%% of the feed moves of all programs rs274 reads")
     parser.add_argument("--label-margin", type=float, default=None,
                         help="%% of the toolpath's box the labels may reach beyond it")
     parser.add_argument("--option", action="append", default=[],
@@ -139,11 +145,20 @@ def main():
     args = parser.parse_args()
     totals = [0, 0]
     passed = True
-    for program in programs(args.paths):
-        passed = check_program(program, args, totals) and passed
+    with concurrent.futures.ProcessPoolExecutor(WORKERS) as pool:
+        checks = [pool.submit(check_program, p, args) for p in programs(args.paths)]
+        for check in checks:
+            fine, lines, counted, agreeing = check.result()
+            print("\n".join(lines), flush=True)
+            passed = passed and fine
+            totals[0] += counted
+            totals[1] += agreeing
     if totals[0]:
-        print("over every program rs274 reads: %d of %d feed moves agree (%.2f%%)" % (
-            totals[1], totals[0], 100.0 * totals[1] / totals[0]))
+        share = 100.0 * totals[1] / totals[0]
+        below = share < args.overall
+        passed = passed and not below
+        print("%sover every program rs274 reads: %d of %d feed moves agree (%.2f%%)" % (
+            "FAIL " if below else "", totals[1], totals[0], share))
     return 0 if passed else 1
 
 

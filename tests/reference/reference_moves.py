@@ -40,6 +40,7 @@ class Move:
     start: tuple
     end: tuple
     points: list = field(default_factory=list)  # along it, ends included
+    slack: float = 0.0  # what the move's own numbers add to the tolerance
 
 
 @dataclass
@@ -96,21 +97,31 @@ def numbers(args):
     return [float(a) for a in args.split(",")]
 
 
-def arc_points(centre, radius, start_angle, sweep, height_at):
+def arc_points(centre, radii, start_angle, sweep, height_at):
     """Points along an arc in its plane: (u, v, w) with w along the axis
-    growing linearly from the start to the end (a helix)."""
+    growing linearly from the start to the end (a helix), and the radius
+    too, from the start's to the end's, where the program's centre is not
+    quite as far from both (a spiral, as the controller moves)."""
     steps = max(2, int(math.ceil(abs(math.degrees(sweep)) / ARC_STEP_DEGREES)))
     out = []
     for i in range(steps + 1):
-        a = start_angle + sweep * i / steps
-        out.append((centre[0] + radius * math.cos(a), centre[1] + radius * math.sin(a),
-                    height_at(i / steps)))
+        a, t = start_angle + sweep * i / steps, i / steps
+        r = radii[0] + (radii[1] - radii[0]) * t
+        out.append((centre[0] + r * math.cos(a), centre[1] + r * math.sin(a), height_at(t)))
     return out
 
 
+def arc_slack(centre, radii):
+    """The tolerance an arc adds: how far its end lies off its start's circle
+    (a drawn arc keeps one radius), and what a 32-bit float of its centre
+    and radius may be off (4e-6 of them, the size of a few of its steps)."""
+    return abs(radii[1] - radii[0]) + 4e-6 * max(abs(centre[0]), abs(centre[1]), radii[0])
+
+
 def arc_in_plane(start, end, centre, rotation):
-    """Start angle, sweep and radius of an arc from (u, v) start and end and
-    its centre; rotation as ARC_FEED gives it: its sign the direction
+    """Start angle, sweep and radii (at the start and the end) of an arc
+    from (u, v) start and end and its centre; rotation as ARC_FEED gives
+    it: its sign the direction
     (positive counter-clockwise), each unit beyond 1 one more full turn."""
     a0 = math.atan2(start[1] - centre[1], start[0] - centre[0])
     a1 = math.atan2(end[1] - centre[1], end[0] - centre[0])
@@ -125,7 +136,8 @@ def arc_in_plane(start, end, centre, rotation):
         if sweep > -1e-9:
             sweep = -turn
         sweep -= turn * (-rotation - 1)
-    return a0, sweep, math.hypot(start[0] - centre[0], start[1] - centre[1])
+    return a0, sweep, (math.hypot(start[0] - centre[0], start[1] - centre[1]),
+                       math.hypot(end[0] - centre[0], end[1] - centre[1]))
 
 
 # For each plane: which of X, Y, Z are ARC_FEED's first and second axes and
@@ -215,9 +227,10 @@ class Rs274Machine:
         end = [0.0, 0.0, 0.0]
         end[first], end[second], end[axis] = v[0], v[1], v[5]
         p = self.position
-        a0, sweep, r = arc_in_plane((p[first], p[second]), (v[0], v[1]), (v[2], v[3]), int(v[4]))
+        a0, sweep, radii = arc_in_plane((p[first], p[second]), (v[0], v[1]), (v[2], v[3]),
+                                        int(v[4]))
         w0, w1 = p[axis], v[5]
-        along = arc_points((v[2], v[3]), r, a0, sweep, lambda t: w0 + (w1 - w0) * t)
+        along = arc_points((v[2], v[3]), radii, a0, sweep, lambda t: w0 + (w1 - w0) * t)
         points = []
         for u, w, h in along:
             q = [0.0, 0.0, 0.0]
@@ -226,7 +239,9 @@ class Rs274Machine:
         start, stop = self.moved_to(tuple(end))
         # The ends exactly where the moves meet, not where the circle puts them.
         points[0], points[-1] = start, stop
-        self.moves.append(Move(line, "arc", start, stop, points))
+        scale = unit_factor(self.units, self.first_units)
+        slack = arc_slack((v[2], v[3]), radii) * scale
+        self.moves.append(Move(line, "arc", start, stop, points, slack))
 
 
 # What rs274 says of a program that has no M2, M30 or closing '%' when it
@@ -293,9 +308,9 @@ def toolpath_arc(f):
     v = [float(x) for x in f[4:13]]
     start, end, centre = v[0:3], v[3:6], v[6:9]
     first, second, axis = PLANE_AXES[plane]
-    a0, sweep, r = arc_in_plane((start[first], start[second]), (end[first], end[second]),
+    a0, sweep, radii = arc_in_plane((start[first], start[second]), (end[first], end[second]),
                                 (centre[first], centre[second]), 1 if ccw else -1)
-    along = arc_points((centre[first], centre[second]), r, a0, sweep,
+    along = arc_points((centre[first], centre[second]), radii, a0, sweep,
                        lambda t: start[axis] + (end[axis] - start[axis]) * t)
     points = []
     for u, w, h in along:
@@ -303,4 +318,5 @@ def toolpath_arc(f):
         q[first], q[second], q[axis] = u, w, h
         points.append((q[0], q[1]))
     points[0], points[-1] = (start[0], start[1]), (end[0], end[1])
-    return Move(line, "arc", points[0], points[-1], points)
+    slack = arc_slack((centre[first], centre[second]), radii)
+    return Move(line, "arc", points[0], points[-1], points, slack)
