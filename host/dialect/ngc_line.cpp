@@ -169,6 +169,11 @@ void ReadNgcLine(const char* text, size_t size, NgcLine* line) {
       while (!in.AtEnd() && in.Peek() != ')' && in.Peek() != kCtrlZ) in.Skip();
       if (in.Peek() == ')') in.Skip();
       token.end = static_cast<uint32_t>(in.At());
+    } else if (c == '[') {
+      token.kind = TokenKind::kBracketComment;
+      while (!in.AtEnd() && in.Peek() != ']' && in.Peek() != kCtrlZ) in.Skip();
+      if (in.Peek() == ']') in.Skip();
+      token.end = static_cast<uint32_t>(in.At());
     } else if (IsLetter(c)) {
       ReadWord(&in, c, line, &token);
     } else if (c == '#') {

@@ -13,6 +13,7 @@
 enum class TokenKind : uint8_t {
   kWord,          // a letter and its value
   kComment,       // '(' up to ')', or to the end of the line without one
+  kBracketComment,  // '[' up to ']' where a word would start, as some controls write notes
   kBlockDelete,   // '/'
   kPercent,       // '%'
   kOther,         // any character that starts nothing: kept as it stands

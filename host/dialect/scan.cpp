@@ -92,6 +92,9 @@ void ScanLine(const NgcLine& ngc, uint64_t line, ScanState* state,
               ProgramScan* scan) {
   NoteTapeStart(ngc, state);
   if (ngc.semicolonAt >= 0) scan->Of(Construct::kSemicolonComment).Add(line);
+  for (const NgcToken& token : ngc.tokens) {
+    if (token.kind == TokenKind::kBracketComment) scan->Of(Construct::kBracketComment).Add(line);
+  }
   if (ngc.assignment) scan->Of(Construct::kParameter).Add(line);
   if (!ngc.oKeyword.empty()) scan->Of(Construct::kControlWord).Add(line);
   bool axis = false, cycleLetter = false, computed = false;
@@ -168,6 +171,7 @@ bool ScanProgram(int fd, ProgramScan* scan) {
 bool OnlyNgcReads(Construct c) {
   switch (c) {
     case Construct::kSemicolonComment:
+    case Construct::kBracketComment:
     case Construct::kArcCentreMode:
     case Construct::kPlaneArc:
     case Construct::kInches:

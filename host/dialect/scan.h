@@ -22,6 +22,7 @@ struct FirstLines {
 
 enum class Construct : uint8_t {
   kSemicolonComment,  // ';' to the end of the line
+  kBracketComment,    // '[' to ']' where a word would start
   kArcCentreMode,     // G90.1, G91.1
   kPlaneArc,          // G2, G3 in the plane of G18 or G19
   kInches,            // G20

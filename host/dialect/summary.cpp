@@ -41,6 +41,7 @@ std::string Where(const FirstLines& lines) {
 std::string ConstructName(Construct c, const ProgramScan& scan) {
   switch (c) {
     case Construct::kSemicolonComment: return "';' comments";
+    case Construct::kBracketComment: return "'[' comments";
     case Construct::kArcCentreMode: return scan.centreModes;
     case Construct::kPlaneArc: return scan.planes + " arcs";
     case Construct::kInches: return "G20";
@@ -106,6 +107,10 @@ void ModuleLines(const ReadingFacts& facts, Lines* out) {
   Add(out, comments,
       Counted(comments.count, "';' comment", "';' comments") + " asked the question (" +
           comments.Text() + ")");
+  const FirstLines& brackets = of(Construct::kBracketComment);
+  Add(out, brackets,
+      Counted(brackets.count, "'[' comment", "'[' comments") + " read as words (" +
+          brackets.Text() + ")");
   const FirstLines& centres = of(Construct::kArcCentreMode);
   bool incremental = scan.centreModes.find("G91.1") != std::string::npos;
   Add(out, centres,
@@ -207,8 +212,9 @@ void NgcLines(const ReadingFacts& facts, Lines* out) {
       "parameters and expressions not evaluated " + Where(of(Construct::kParameter)) +
           ": their words are left out");
   Add(out, of(Construct::kControlWord),
-      "subprograms and O statements not followed " + Where(of(Construct::kControlWord)) +
-          ": what they would draw is missing");
+      "O statements not followed " + Where(of(Construct::kControlWord)) +
+          ": a subprogram is drawn once where it is defined, never where it is called, "
+          "and a loop's blocks once");
   Add(out, of(Construct::kSubprogramCall),
       "M98 subprogram calls not followed " + Where(of(Construct::kSubprogramCall)));
   Add(out, t.longLines,

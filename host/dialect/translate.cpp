@@ -87,19 +87,15 @@ class Translator {
   ModuleView module_;
   NgcLine ngc_;
   BlockWords words_;
-  bool inSub_ = false;   // between O... sub and O... endsub: defined, not run
   bool ended_ = false;   // after M2 or M30: nothing more runs
   bool spaced_ = false;  // the user's line puts blanks between words
 };
 
-// A line that draws nothing: inside a subprogram's definition or after
-// the program's end. Its N words and comments stay.
-bool Translator::Inert(const NgcLine& ngc) {
-  if (ngc.oKeyword == "sub") inSub_ = true;
-  bool inert = inSub_ || ended_ || !ngc.oKeyword.empty();
-  if (ngc.oKeyword == "endsub") inSub_ = false;
-  return inert;
-}
+// A line that draws nothing: an O statement, or a line after the
+// program's end. Its N words and comments stay. The blocks of a
+// subprogram are drawn where it is defined, as if it were called there
+// once: its calls can't be followed line for line.
+bool Translator::Inert(const NgcLine& ngc) { return ended_ || !ngc.oKeyword.empty(); }
 
 void Translator::NoteOffsets(const BlockWords& words, uint64_t number) {
   for (int code : words.gCodes) {
@@ -158,6 +154,7 @@ void Translator::Assemble(const NgcLine& ngc, const std::string& text, const Blo
   for (const NgcToken& token : ngc.tokens) {
     std::string raw = text.substr(token.begin, token.end - token.begin);
     if (token.kind == TokenKind::kOther && inert) continue;  // an O statement's brackets
+    if (token.kind == TokenKind::kBracketComment) continue;
     if (token.kind != TokenKind::kWord) {
       pieces->push_back(Piece{raw, token.spaceBefore, token.kind == TokenKind::kComment});
       continue;
@@ -204,7 +201,9 @@ void Translator::Fit(std::vector<Piece>* pieces, size_t userChars, uint64_t numb
   auto join = [&](bool comments) {
     line->clear();
     for (const Piece& piece : *pieces) {
-      if (piece.comment && !comments) continue;
+      // A comment cut at a seam would be read as words from there on.
+      bool uncut = seams == 1 || piece.text.size() <= kPieceChars;
+      if (piece.comment && !(comments && uncut)) continue;
       size_t size = piece.text.size() + (piece.spaced ? 1 : 0);
       size_t used = line->size() % kPieceChars;
       bool cut = seams > 1 && used + size > kPieceChars && piece.text.size() <= kPieceChars;
