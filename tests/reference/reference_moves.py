@@ -21,12 +21,17 @@ import tempfile
 from dataclasses import dataclass, field
 
 MM_PER_INCH = 25.4
-# A tool table with every pocket a program may name: rs274 refuses a tool
-# change to a tool it doesn't know.
+# A tool table with every pocket a program may name (rs274 refuses a tool
+# change to a tool it doesn't know), each of diameter 0: cutter
+# compensation (G41, G42) then keeps the programmed path, which is what
+# the drawing shows.
 TOOL_NUMBERS = range(0, 100)
 # Arcs are followed by a point every so many degrees of their turn.
 ARC_STEP_DEGREES = 5.0
 RS274_TIMEOUT_SECONDS = 120
+# rs274 now and then dies of a signal on its way out of a program it
+# refuses; it is run again, up to so many times in all.
+RS274_TRIES = 3
 
 CALL = re.compile(r"^\s*\d+ N(?:\.\.\.\.\.|(\d+))\s*([A-Z_0-9]+)\((.*)\)\s*$")
 # The start of a block, where an N word goes: blanks, a block delete.
@@ -82,12 +87,15 @@ def run_rs274(program):
             for t in TOOL_NUMBERS:
                 f.write("T%d P%d D0 Z0 ;\n" % (t, t if t else 100))
         params = os.path.join(folder, "params.var")
-        open(params, "w").close()
         numbered = os.path.join(folder, "program.ngc")
         numbered_copy(program, numbered)
-        run = subprocess.run(["rs274", "-t", tools, "-v", params, "-g", numbered],
-                             stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                             errors="replace", timeout=RS274_TIMEOUT_SECONDS, cwd=folder)
+        for _ in range(RS274_TRIES):
+            open(params, "w").close()
+            run = subprocess.run(["rs274", "-t", tools, "-v", params, "-g", numbered],
+                                 stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                 errors="replace", timeout=RS274_TIMEOUT_SECONDS, cwd=folder)
+            if run.returncode >= 0:
+                break
         return run.stdout, run.stderr, run.returncode
     finally:
         shutil.rmtree(folder, ignore_errors=True)
@@ -263,10 +271,11 @@ def read_rs274(program):
     said = [t.strip() for t in stderr.splitlines() if t.strip() and t.strip() != "executing"]
     refused = ""
     if status != 0 and not (said and said[0] == NO_PROGRAM_END):
-        why = said[0] if said else "exit status %d" % status
-        where = NUMBERED.sub(r"\1", said[-1]) if len(said) > 1 else ""
+        why = said[0] if said else ("killed by signal %d" % -status if status < 0
+                                    else "exit status %d" % status)
+        where = ", at '%s'" % NUMBERED.sub(r"\1", said[-1]) if len(said) > 1 else ""
         last = machine.moves[-1].line if machine.moves else 0
-        refused = "%s, at '%s' (its last feed move at line %d)" % (why, where, last)
+        refused = "%s%s (its last feed move at line %d)" % (why, where, last)
     return Reading("rs274", machine.moves, machine.first_units or "mm", refused)
 
 
