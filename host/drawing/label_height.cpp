@@ -1,5 +1,6 @@
 // The line-number texts fitted to the drawing: measured on the entities an
-// import appended, the toolpath's box and the spacing of its labels.
+// import appended, the toolpath's box and the spacing of its labels, in one
+// pass and in memory of a fixed size, whatever the program's length.
 #include "host/drawing/label_height.h"
 
 #include <algorithm>
@@ -19,15 +20,53 @@ constexpr double kReach = 0.04;
 // A text is as wide as this part of its height a character (as the
 // drawing's extents frame it).
 constexpr double kCharWidth = 0.7;
-// An arc's box is taken from this many points along it.
-constexpr int kArcSteps = 64;
 // The steps a height is rounded down to, within a power of ten.
 constexpr double kSteps[] = {1, 1.25, 1.5, 2, 2.5, 3, 4, 5, 6, 8};
+// The spacing of the labels is counted in bins of 1/16 of an octave, from
+// 2^-64 to 2^64 drawing units: its median known within 4.4%, in memory that
+// does not grow with the program.
+constexpr int kBinsPerOctave = 16;
+constexpr int kOctaves = 64;
+constexpr int kBins = 2 * kOctaves * kBinsPerOctave + 1;
 
-// The box of everything but the texts, and the texts' points and lengths.
+// The distances between the points of consecutive texts, of those that
+// stand apart (texts at one point are a block's passes over it, drawn as
+// one label).
+struct Spacing {
+  std::vector<uint64_t> bins = std::vector<uint64_t>(kBins, 0);
+  uint64_t count = 0;
+  bool started = false;
+  Point last{0, 0};
+
+  void Add(const Point& at) {
+    double d = std::hypot(double(at.x) - last.x, double(at.y) - last.y);
+    if (started && d > 0 && std::isfinite(d)) {
+      double bin = std::floor(std::log2(d) * kBinsPerOctave) + kOctaves * kBinsPerOctave;
+      ++bins[static_cast<size_t>(std::clamp(bin, 0.0, double(kBins - 1)))];
+      ++count;
+    }
+    started = true;
+    last = at;
+  }
+  // The lower edge of the median's bin; infinite when no two stand apart.
+  double Median() const {
+    uint64_t seen = 0;
+    for (int i = 0; i < kBins; ++i) {
+      seen += bins[i];
+      if (count > 0 && seen * 2 >= count) {
+        return std::exp2(double(i - kOctaves * kBinsPerOctave) / kBinsPerOctave);
+      }
+    }
+    return INFINITY;
+  }
+};
+
+double Radians(double degrees) { return degrees * kRadiansPerDegree; }
+
+// The box of everything but the texts, and the texts' spacing and lengths.
 struct Measure {
   DrawingExtents toolpath;
-  std::vector<Point> labels;
+  Spacing spacing;
   size_t longest = 0;  // characters of the longest text
 
   void operator()(const PointEntity& p) { toolpath.Add(p.position.x, p.position.y); }
@@ -35,18 +74,27 @@ struct Measure {
     toolpath.Add(l.start.x, l.start.y);
     toolpath.Add(l.end.x, l.end.y);
   }
+  // The arc's ends and the quarter points of its circle that it passes.
   void operator()(const ArcEntity& a) {
-    for (int i = 0; i <= kArcSteps; ++i) {
-      double angle = (a.startAngle + double(a.sweep) * i / kArcSteps) * kRadiansPerDegree;
-      toolpath.Add(a.center.x + a.radius * std::cos(angle), a.center.y + a.radius * std::sin(angle));
-    }
+    double start = a.startAngle, sweep = a.sweep;
+    if (!std::isfinite(start) || !std::isfinite(sweep)) return;
+    if (sweep < 0) start += sweep, sweep = -sweep;  // the same arc, counter-clockwise
+    sweep = std::min(sweep, 360.0);
+    auto add = [&](double degrees) {
+      toolpath.Add(a.center.x + a.radius * std::cos(Radians(degrees)),
+                   a.center.y + a.radius * std::sin(Radians(degrees)));
+    };
+    add(start);
+    add(start + sweep);
+    double first = std::ceil(start / 90) * 90;
+    for (double q = first; q < start + sweep && q < first + 360; q += 90) add(q);
   }
   void operator()(const CircleEntity& c) {
     toolpath.Add(double(c.center.x) - c.radius, double(c.center.y) - c.radius);
     toolpath.Add(double(c.center.x) + c.radius, double(c.center.y) + c.radius);
   }
   void operator()(const TextView& view) {
-    labels.push_back(view.entity.position);
+    spacing.Add(view.entity.position);
     longest = std::max(longest, view.Text().size());
   }
   void operator()(const PolylineView& p) {
@@ -54,22 +102,6 @@ struct Measure {
   }
   void operator()(const OtherRecord&) {}
 };
-
-// The median distance between the points of consecutive texts, of those
-// that stand apart (texts at one point are a block's passes over it, drawn
-// as one label); infinite when none stand apart.
-double MedianSpacing(const std::vector<Point>& labels) {
-  std::vector<double> apart;
-  for (size_t i = 1; i < labels.size(); ++i) {
-    double d = std::hypot(double(labels[i].x) - labels[i - 1].x,
-                          double(labels[i].y) - labels[i - 1].y);
-    if (d > 0 && std::isfinite(d)) apart.push_back(d);
-  }
-  if (apart.empty()) return INFINITY;
-  auto middle = apart.begin() + apart.size() / 2;
-  std::nth_element(apart.begin(), middle, apart.end());
-  return *middle;
-}
 
 // The largest step at or below `height`.
 double RoundedDown(double height) {
@@ -94,6 +126,6 @@ float FittingLabelHeight(uint32_t firstId) {
   // A text reaches its width beyond the box to the right, its height above.
   double width = kCharWidth * measure.longest;  // of the longest, per unit of height
   double reaching = kReach * side / std::max(width, 1.0);
-  double height = RoundedDown(std::min(reaching, MedianSpacing(measure.labels) / width));
+  double height = RoundedDown(std::min(reaching, measure.spacing.Median() / width));
   return std::isnormal(float(height)) ? float(height) : 0;
 }

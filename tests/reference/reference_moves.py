@@ -30,7 +30,8 @@ TOOL_NUMBERS = range(0, 100)
 ARC_STEP_DEGREES = 5.0
 RS274_TIMEOUT_SECONDS = 120
 # rs274 now and then dies of a signal on its way out of a program it
-# refuses; it is run again, up to so many times in all.
+# refuses, or fails without a word; it is run again then, up to so many
+# times in all.
 RS274_TRIES = 3
 
 CALL = re.compile(r"^\s*\d+ N(?:\.\.\.\.\.|(\d+))\s*([A-Z_0-9]+)\((.*)\)\s*$")
@@ -75,6 +76,10 @@ def numbered_copy(program, path):
         f.write(b"\n".join(out))
 
 
+def said_anything(stderr):
+    return any(t.strip() and t.strip() != "executing" for t in stderr.splitlines())
+
+
 def run_rs274(program):
     """rs274's output and its exit status, run on a numbered copy of the
     program with a fresh tool table and parameter file (rs274 writes its
@@ -94,7 +99,7 @@ def run_rs274(program):
             run = subprocess.run(["rs274", "-t", tools, "-v", params, "-g", numbered],
                                  stdin=subprocess.DEVNULL, capture_output=True, text=True,
                                  errors="replace", timeout=RS274_TIMEOUT_SECONDS, cwd=folder)
-            if run.returncode >= 0:
+            if run.returncode == 0 or run.returncode > 0 and said_anything(run.stderr):
                 break
         return run.stdout, run.stderr, run.returncode
     finally:
@@ -272,7 +277,7 @@ def read_rs274(program):
     refused = ""
     if status != 0 and not (said and said[0] == NO_PROGRAM_END):
         why = said[0] if said else ("killed by signal %d" % -status if status < 0
-                                    else "exit status %d" % status)
+                                    else "exit status %d without a word" % status)
         where = ", at '%s'" % NUMBERED.sub(r"\1", said[-1]) if len(said) > 1 else ""
         last = machine.moves[-1].line if machine.moves else 0
         refused = "%s%s (its last feed move at line %d)" % (why, where, last)
