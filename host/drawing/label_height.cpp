@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "host/base/numbers.h"
@@ -22,12 +23,12 @@ constexpr double kReach = 0.04;
 constexpr double kCharWidth = 0.7;
 // The steps a height is rounded down to, within a power of ten.
 constexpr double kSteps[] = {1, 1.25, 1.5, 2, 2.5, 3, 4, 5, 6, 8};
-// The spacing of the labels is counted in bins of 1/16 of an octave, from
-// 2^-64 to 2^64 drawing units: its median known within 4.4%, in memory that
-// does not grow with the program.
-constexpr int kBinsPerOctave = 16;
+// The spacing of the labels is counted in bins of 1/32 of an octave's
+// start, from 2^-64 to 2^64 drawing units: its median known within 6%, in
+// memory that does not grow with the program.
+constexpr int kBinsPerOctave = 32;
 constexpr int kOctaves = 64;
-constexpr int kBins = 2 * kOctaves * kBinsPerOctave + 1;
+constexpr int kBins = 2 * kOctaves * kBinsPerOctave;
 
 // The distances between the points of consecutive texts, of those that
 // stand apart (texts at one point are a block's passes over it, drawn as
@@ -39,10 +40,13 @@ struct Spacing {
   Point last{0, 0};
 
   void Add(const Point& at) {
-    double d = std::hypot(double(at.x) - last.x, double(at.y) - last.y);
+    double dx = double(at.x) - last.x, dy = double(at.y) - last.y;
+    double d = std::sqrt(dx * dx + dy * dy);
     if (started && d > 0 && std::isfinite(d)) {
-      double bin = std::floor(std::log2(d) * kBinsPerOctave) + kOctaves * kBinsPerOctave;
-      ++bins[static_cast<size_t>(std::clamp(bin, 0.0, double(kBins - 1)))];
+      int octave = 0;
+      double mantissa = std::frexp(d, &octave);  // d = mantissa * 2^octave, mantissa in [0.5, 1)
+      int bin = (octave + kOctaves) * kBinsPerOctave + int((mantissa - 0.5) * 2 * kBinsPerOctave);
+      ++bins[static_cast<size_t>(std::clamp(bin, 0, kBins - 1))];
       ++count;
     }
     started = true;
@@ -54,7 +58,8 @@ struct Spacing {
     for (int i = 0; i < kBins; ++i) {
       seen += bins[i];
       if (count > 0 && seen * 2 >= count) {
-        return std::exp2(double(i - kOctaves * kBinsPerOctave) / kBinsPerOctave);
+        double mantissa = 0.5 + double(i % kBinsPerOctave) / (2 * kBinsPerOctave);
+        return std::ldexp(mantissa, i / kBinsPerOctave - kOctaves);
       }
     }
     return INFINITY;
@@ -76,6 +81,11 @@ struct Measure {
   }
   // The arc's ends and the quarter points of its circle that it passes.
   void operator()(const ArcEntity& a) {
+    double r = std::fabs(double(a.radius));
+    if (toolpath.Holds(a.center.x - r, a.center.y - r) &&
+        toolpath.Holds(a.center.x + r, a.center.y + r)) {
+      return;  // its whole circle lies within the box already
+    }
     double start = a.startAngle, sweep = a.sweep;
     if (!std::isfinite(start) || !std::isfinite(sweep)) return;
     if (sweep < 0) start += sweep, sweep = -sweep;  // the same arc, counter-clockwise
@@ -95,7 +105,7 @@ struct Measure {
   }
   void operator()(const TextView& view) {
     spacing.Add(view.entity.position);
-    longest = std::max(longest, view.Text().size());
+    longest = std::max(longest, strnlen(view.entity.text, view.readable - kTextHeadLength));
   }
   void operator()(const PolylineView& p) {
     for (uint32_t i = 0; i < p.held; ++i) toolpath.Add(p.Node(i).x, p.Node(i).y);
