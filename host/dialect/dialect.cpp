@@ -1,8 +1,11 @@
 #include "host/dialect/dialect.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/base/file.h"
@@ -20,6 +23,33 @@ struct DialectName {
 };
 constexpr DialectName kDialectNames[] = {
     {"module", Dialect::kModule}, {"ngc", Dialect::kNgc}, {"auto", Dialect::kAuto}};
+
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
+
+// The most characters of a path the import opens.
+constexpr size_t kImportPathChars = 255;
+
+// Where the system has no files of no name (the Windows runner): a file
+// of a new name in the temporary folder, made for this run alone, which
+// the reading removes when it ends.
+int OpenNamedTemporary(std::string* path) {
+  const char* folder = std::getenv("TEMP");
+  if (!folder || !*folder) folder = std::getenv("TMP");
+  if (!folder || !*folder) folder = ".";
+  for (int n = 0; n < 100; ++n) {
+    std::string name = std::string(folder) + "/xphost-ngc-" + std::to_string(getpid()) + "-" +
+                       std::to_string(n) + ".nc";
+    int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_BINARY, 0600);
+    if (fd >= 0) {
+      *path = name;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
 
 bool HoldsNgcConstruct(const ProgramScan& scan) {
   for (int c = 0; c < static_cast<int>(Construct::kCount); ++c) {
@@ -44,6 +74,7 @@ DialectReading::DialectReading() = default;
 
 DialectReading::~DialectReading() {
   if (translatedFd_ >= 0) close(translatedFd_);
+  if (named_) std::remove(importPath_.c_str());
 }
 
 bool DialectReading::Prepare(Dialect asked, int fd, const ReadingSettings& settings,
@@ -62,9 +93,13 @@ bool DialectReading::Prepare(Dialect asked, int fd, const ReadingSettings& setti
   if (!ngc_) return true;
   translatedFd_ = OpenUnnamedFile(&importPath_);
   if (translatedFd_ < 0 && errno == ENOSYS) {
-    ngc_ = false;
-    ngcUnavailable_ = true;
-    return true;
+    translatedFd_ = OpenNamedTemporary(&importPath_);
+    named_ = translatedFd_ >= 0;
+  }
+  if (translatedFd_ >= 0 && importPath_.size() > kImportPathChars) {
+    *why = "the NGC reading can't be written: the temporary folder's path is longer than the "
+           "import takes";
+    return false;
   }
   if (translatedFd_ < 0) {
     *why = std::string("the NGC reading can't be written: ") + std::strerror(errno);
@@ -85,6 +120,6 @@ void DialectReading::AppendAfterImport() {
 }
 
 std::vector<std::string> DialectReading::SummaryLines() const {
-  ReadingFacts facts{asked_, ngc_, ngcUnavailable_, settings_, *scan_, translation_.get()};
+  ReadingFacts facts{asked_, ngc_, settings_, *scan_, translation_.get()};
   return ReadingSummary(facts);
 }

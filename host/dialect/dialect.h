@@ -54,7 +54,7 @@ class DialectReading {
  private:
   Dialect asked_ = Dialect::kAuto;
   bool ngc_ = false;
-  bool ngcUnavailable_ = false;  // called for, but no file for the translation can be made
+  bool named_ = false;  // the translation's file has a name, to be removed at the end
   ReadingSettings settings_;
   std::unique_ptr<ProgramScan> scan_;
   std::unique_ptr<Translation> translation_;

@@ -8,7 +8,7 @@
 #include "host/dialect/ngc_line.h"
 
 inline int GCodeOf(const NgcToken& word) {
-  return static_cast<int>(std::lround(std::fabs(word.value) * 10));
+  return static_cast<int>(std::fabs(word.value) * 10 + 0.5);
 }
 
 // G0 to G3, the drilling cycles and G80, which cancels them.

@@ -25,6 +25,8 @@ bool LineSource::Fill() {
     }
     at_ = 0;
     size_ = static_cast<size_t>(n);
+    const void* stop = std::memchr(buffer_.data(), kCtrlZ, size_);
+    ctrlZ_ = stop ? static_cast<size_t>(static_cast<const char*>(stop) - buffer_.data()) : size_;
     return true;
   }
 }
@@ -56,4 +58,26 @@ bool LineSource::Next(std::string* line) {
   }
   if (!line->empty() && line->back() == '\r') line->pop_back();
   return any && !line->empty();
+}
+
+bool LineSource::Next(const char** text, size_t* size) {
+  if (!ended_ && at_ < size_) {
+    const char* start = buffer_.data() + at_;
+    const void* found = std::memchr(start, '\n', size_ - at_);
+    if (found) {
+      size_t feed = static_cast<size_t>(static_cast<const char*>(found) - buffer_.data());
+      if (ctrlZ_ > feed) {  // no Ctrl-Z ends the file before the line does
+        size_t chars = feed - at_;
+        if (chars > 0 && start[chars - 1] == '\r') --chars;
+        *text = start;
+        *size = chars;
+        at_ = feed + 1;
+        return true;
+      }
+    }
+  }
+  bool more = Next(&copy_);
+  *text = copy_.data();
+  *size = copy_.size();
+  return more;
 }

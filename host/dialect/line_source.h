@@ -15,6 +15,10 @@ class LineSource {
   // The next line into *line (without its line feed and CR); false at the
   // end of the file, or when a read failed (Failed() says which).
   bool Next(std::string* line);
+  // The same, the line left where it stands in the source's buffer when it
+  // lies whole in it (else in a copy of the source's own): valid up to the
+  // next call.
+  bool Next(const char** text, size_t* size);
   bool Failed() const { return failed_; }
 
  private:
@@ -22,6 +26,8 @@ class LineSource {
   int fd_;
   std::vector<char> buffer_;
   size_t at_ = 0, size_ = 0;
+  size_t ctrlZ_ = 0;  // where a Ctrl-Z stands in the buffer; size_ when none
+  std::string copy_;
   bool ended_ = false;
   bool failed_ = false;
 };

@@ -6,19 +6,6 @@
 namespace {
 
 constexpr int kMostDecimals = 9;
-constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-
-// `value`'s magnitude with `decimals` digits after the point.
-std::string Fixed(double value, int decimals) {
-  uint64_t scaled = static_cast<uint64_t>(std::llround(std::fabs(value) * kTens[decimals]));
-  uint64_t whole = scaled / static_cast<uint64_t>(kTens[decimals]);
-  uint64_t part = scaled % static_cast<uint64_t>(kTens[decimals]);
-  std::string text = value < 0 && scaled != 0 ? "-" : "";
-  text += std::to_string(whole) + ".";
-  std::string digits = std::to_string(part);
-  if (decimals > 0) text += std::string(static_cast<size_t>(decimals) - digits.size(), '0') + digits;
-  return text;
-}
 
 float Plus(float base, float read) {
   return static_cast<float>(static_cast<double>(base) + static_cast<double>(read));
@@ -26,18 +13,19 @@ float Plus(float base, float read) {
 
 }  // namespace
 
-float ModuleReadBack(const std::string& text) {
+float ModuleReadBack(const char* text, size_t size) {
   size_t at = 0;
-  bool negative = at < text.size() && text[at] == '-';
+  bool negative = at < size && text[at] == '-';
   if (negative) ++at;
+  while (at < size && text[at] == '+') ++at;
   uint32_t whole = 0;  // 32-bit arithmetic, as the module's integer reader
-  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+  for (; at < size && text[at] >= '0' && text[at] <= '9'; ++at) {
     whole = whole * 10u + static_cast<uint32_t>(text[at] - '0');
   }
   float out = static_cast<float>(static_cast<int32_t>(whole));
-  if (at < text.size() && text[at] == '.') {
+  if (at < size && text[at] == '.') {
     float step = 0.1f;
-    for (++at; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+    for (++at; at < size && text[at] >= '0' && text[at] <= '9'; ++at) {
       double digit = text[at] - '0';
       out = out < 0.0f ? static_cast<float>(out - digit * step)
                        : static_cast<float>(out + digit * step);
@@ -49,18 +37,25 @@ float ModuleReadBack(const std::string& text) {
 
 std::string ModuleNumber(double value, float base) {
   float want = static_cast<float>(static_cast<double>(base) + value);
-  std::string best;
-  double bestMiss = INFINITY;
-  for (int decimals = 0; decimals <= kMostDecimals; ++decimals) {
-    if (!(std::fabs(value) * kTens[decimals] < 9e18)) break;  // no number: no digits either
-    std::string text = Fixed(value, decimals);
-    float got = Plus(base, ModuleReadBack(text));
-    if (got == want) return text;
-    double miss = std::fabs(static_cast<double>(got) - want);
-    if (miss < bestMiss) {
-      bestMiss = miss;
-      best = text;
-    }
+  double magnitude = std::fabs(value);
+  bool negative = value < 0;
+  if (!(magnitude < 2147483648.0)) return negative ? "-0." : "0.";  // beyond the module's integers
+  // The digits one by one, as the module sums them.
+  uint32_t whole = static_cast<uint32_t>(magnitude);
+  std::string text = negative ? "-" : "";
+  text += std::to_string(whole) + ".";
+  float read = static_cast<float>(static_cast<int32_t>(whole));
+  float step = 0.1f;
+  auto hit = [&] { return Plus(base, negative ? -read : read) == want; };
+  for (int decimals = 0; decimals < kMostDecimals && !hit(); ++decimals) {
+    // The digits after it only add: this one is the whole steps that fit,
+    // the last one rounded.
+    bool last = decimals == kMostDecimals - 1;
+    double steps = (magnitude - read) / step + (last ? 0.5 : 1e-6);
+    int digit = steps < 0 ? 0 : steps >= 9 ? 9 : static_cast<int>(steps);
+    read = static_cast<float>(read + static_cast<double>(digit) * step);
+    step = static_cast<float>(step / 10.0);
+    text.push_back(static_cast<char>('0' + digit));
   }
-  return best.empty() ? std::string("0.") : best;
+  return text;
 }

@@ -3,14 +3,18 @@
 // text of a number is chosen by reading it back as the module does.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // What the module reads from "[-]DIGITS[.DIGITS]": the integer part in 32
 // bits, the fraction summed digit by digit in 32-bit steps.
-float ModuleReadBack(const std::string& text);
+float ModuleReadBack(const char* text, size_t size);
+inline float ModuleReadBack(const std::string& text) {
+  return ModuleReadBack(text.data(), text.size());
+}
 
-// The shortest text with a decimal point of `value` that the module reads
-// so that `base` plus it, in 32-bit floats, is the float nearest to
-// `base` + `value` (with `base` 0: the float nearest to `value`); the
-// nearest it can be where no text of up to 9 decimals hits it.
+// A text with a decimal point of `value` that the module reads so that
+// `base` plus it, in 32-bit floats, is the float nearest to `base` +
+// `value` (with `base` 0: the float nearest to `value`): its digits chosen
+// one by one as the module sums them, no more than it takes, at most 9.
 std::string ModuleNumber(double value, float base = 0.0f);

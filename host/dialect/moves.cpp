@@ -18,7 +18,8 @@ bool SameXY(const Axes& a, const Axes& b) {
 }
 
 int IntegerOf(const NgcToken* word, int otherwise) {
-  return word && word->hasNumber ? static_cast<int>(std::lround(word->value)) : otherwise;
+  if (!word || !word->hasNumber) return otherwise;
+  return static_cast<int>(word->value < 0 ? word->value - 0.5 : word->value + 0.5);
 }
 
 // Where the axis words send the tool: in the program's coordinates
@@ -41,7 +42,7 @@ Axes Target(const BlockWords& words, const Machine& m, bool machineFrame) {
 }
 
 void SetModes(const BlockWords& words, Machine* m) {
-  for (int code : words.gCodes) {
+  for (int code : words) {
     if (code == 170 || code == 180 || code == 190) m->plane = code;
     if (code == 200) m->inches = true;
     if (code == 210) m->inches = false;
@@ -193,6 +194,7 @@ BlockMove Arc(const BlockWords& words, bool machineFrame, Machine* m) {
   move.kind = BlockMove::Kind::kLine;
   move.moduleMotion = 1;
   move.end = OnXY(end);
+  move.endFromWords = !machineFrame;
   if (!Centre(words, axes, *m, &arc)) return move;  // drawn as the chord
   if (m->plane != 170) {
     Project(arc, axes, start, end, &move);
@@ -212,12 +214,14 @@ BlockMove Straight(const BlockWords& words, bool machineFrame, Machine* m) {
   move.kind = BlockMove::Kind::kLine;
   move.moduleMotion = m->motion == 0 ? 0 : 1;
   move.end = OnXY(m->position);
+  move.endFromWords = true;
   return move;
 }
 
 // G4, G10, G28.1 and the others that take the block's axis words for
 // themselves, or move on their own.
 bool NonModal(const BlockWords& words, Machine* m, BlockMove* move) {
+  if (words.gCount == 0) return false;
   if (words.Has(100)) {
     SetWorkOffset(words, m);
     return true;
@@ -243,7 +247,7 @@ bool NonModal(const BlockWords& words, Machine* m, BlockMove* move) {
 }  // namespace
 
 bool BlockWords::Has(int code) const {
-  return std::find(gCodes.begin(), gCodes.end(), code) != gCodes.end();
+  return std::find(begin(), end(), code) != end();
 }
 
 void SortWords(const NgcLine& line, BlockWords* words) {
@@ -260,7 +264,9 @@ void SortWords(const NgcLine& line, BlockWords* words) {
       case 'R': words->r = &token; break;
       case 'L': words->l = &token; break;
       case 'P': words->p = &token; break;
-      case 'G': words->gCodes.push_back(GCodeOf(token)); break;
+      case 'G':
+        if (words->gCount < BlockWords::kMostGCodes) words->gCodes[words->gCount++] = GCodeOf(token);
+        break;
       default: break;
     }
   }
@@ -270,7 +276,7 @@ BlockMove RunBlock(const BlockWords& words, Machine* m) {
   SetModes(words, m);
   BlockMove move;
   if (NonModal(words, m, &move)) return move;
-  for (int code : words.gCodes) {
+  for (int code : words) {
     if (IsMotionCode(code)) m->motion = code;
   }
   if (!words.HasAxis() && !(m->motion >= 20 && m->motion <= 30 && (words.i || words.j || words.k))) {

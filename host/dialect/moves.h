@@ -19,7 +19,12 @@ struct BlockWords {
   const NgcToken* r = nullptr;
   const NgcToken* l = nullptr;
   const NgcToken* p = nullptr;
-  std::vector<int> gCodes;  // times ten, in the block's order
+  // The G codes, times ten, in the block's order; past kMostGCodes, none.
+  static constexpr int kMostGCodes = 16;
+  int gCodes[kMostGCodes] = {};
+  int gCount = 0;
+  const int* begin() const { return gCodes; }
+  const int* end() const { return gCodes + gCount; }
   bool HasAxis() const { return axis[0] || axis[1] || axis[2]; }
   bool Has(int code) const;
 };
@@ -36,6 +41,7 @@ struct BlockMove {
   std::vector<Point> holes;    // holes of a drilling cycle
   bool atRest = false;         // a hole where the tool stands: a move of no length
   bool projected = false;      // an arc of G18 or G19, drawn as its projection
+  bool endFromWords = false;   // `end` is where the block's X and Y words say
 };
 
 // Runs the block on `machine` (its modes, offsets, position), in the

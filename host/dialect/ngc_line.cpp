@@ -26,6 +26,14 @@ class Cursor {
     while (!AtEnd() && IsBlank(text_[at_])) ++at_;
   }
   size_t At() const { return at_; }
+  const char* Here() const { return text_ + at_; }
+  const char* End() const { return text_ + size_; }
+  bool BlankBetween(size_t from, size_t to) const {
+    for (size_t i = from; i < to; ++i) {
+      if (IsBlank(text_[i])) return true;
+    }
+    return false;
+  }
   void MoveTo(size_t at) { at_ = at; }
 
  private:
@@ -34,26 +42,69 @@ class Cursor {
   size_t at_ = 0;
 };
 
+// The common number: a sign, up to 9 digits and a point, no blank inside.
+// False, with nothing read, for any other.
+bool ReadPlainNumber(Cursor* in, NgcToken* token) {
+  const char* at = in->Here();
+  const char* end = in->End();
+  bool negative = at < end && *at == '-';
+  if (at < end && (*at == '-' || *at == '+')) ++at;
+  uint32_t digits = 0;
+  int count = 0, decimals = 0;
+  bool point = false;
+  for (; at < end; ++at) {
+    unsigned digit = static_cast<unsigned>(*at - '0');
+    if (digit < 10) {
+      if (++count > 9) return false;
+      digits = digits * 10 + digit;
+      decimals += point ? 1 : 0;
+    } else if (*at == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (at < end && IsBlank(*at)) {
+    const char* next = at;
+    while (next < end && IsBlank(*next)) ++next;
+    if (next < end && (IsDigit(*next) || *next == '.')) return false;  // "X 1 0"
+  }
+  token->numberBegin = static_cast<uint32_t>(in->At());
+  token->numberEnd = static_cast<uint32_t>(in->At() + static_cast<size_t>(at - in->Here()));
+  token->hasNumber = count > 0;
+  token->hasPoint = point;
+  double value = static_cast<double>(digits);
+  if (decimals > 0) value /= kTens[decimals];
+  token->value = negative ? -value : value;
+  in->MoveTo(token->numberEnd);
+  return true;
+}
+
 // A number after a letter: signs, digits, a point, digits, blanks allowed
 // between them. The value is formed once from its digits, so that 0.1 is
 // the double nearest to 0.1.
 void ReadNumber(Cursor* in, NgcToken* token) {
+  if (ReadPlainNumber(in, token)) return;
   bool negative = false;
-  for (in->SkipBlanks(); in->Peek() == '+' || in->Peek() == '-'; in->SkipBlanks()) {
+  token->numberBegin = static_cast<uint32_t>(in->At());
+  for (; in->Peek() == '+' || in->Peek() == '-'; in->SkipBlanks()) {
     if (in->Peek() == '-') negative = !negative;
-    token->number.push_back(in->Peek());
     in->Skip();
+    token->numberEnd = static_cast<uint32_t>(in->At());
   }
-  uint64_t digits = 0;
-  int decimals = 0;
+  // Up to 15 digits a double sums exactly; the digits after them only
+  // count for the number's size.
+  double digits = 0;
+  int kept = 0, decimals = 0;
   for (;; in->SkipBlanks()) {
     char c = in->Peek();
     if (IsDigit(c)) {
-      if (digits < (1ull << 60) / 10) {
-        digits = digits * 10 + static_cast<uint64_t>(c - '0');
+      if (kept < 15) {
+        digits = digits * 10 + (c - '0');
+        kept += digits > 0 ? 1 : 0;
         if (token->hasPoint) ++decimals;
       } else if (!token->hasPoint) {
-        --decimals;  // a digit beyond what is kept still counts for the size
+        --decimals;
       }
       token->hasNumber = true;
     } else if (c == '.' && !token->hasPoint) {
@@ -61,10 +112,12 @@ void ReadNumber(Cursor* in, NgcToken* token) {
     } else {
       break;
     }
-    token->number.push_back(c);
     in->Skip();
+    token->numberEnd = static_cast<uint32_t>(in->At());
   }
-  double value = static_cast<double>(digits);
+  if (token->numberEnd < token->numberBegin) token->numberEnd = token->numberBegin;
+  token->blanksInNumber = in->BlankBetween(token->numberBegin, token->numberEnd);
+  double value = digits;
   if (decimals > 0) {
     value = decimals <= 22 ? value / kTens[decimals] : value / std::pow(10.0, decimals);
   } else if (decimals < 0) {
@@ -76,7 +129,9 @@ void ReadNumber(Cursor* in, NgcToken* token) {
 // '#' parameters ('#12', '#<name>') and '[' expressions, as a word's value.
 void ReadComputed(Cursor* in, NgcToken* token) {
   token->computed = true;
+  token->numberBegin = static_cast<uint32_t>(in->At());
   int depth = 0;
+  bool named = false;
   while (!in->AtEnd()) {
     char c = in->Peek();
     if (c == '[') ++depth;
@@ -90,15 +145,13 @@ void ReadComputed(Cursor* in, NgcToken* token) {
       break;
     }
     // A name in angle brackets may hold letters; outside one a letter ends it.
-    if (depth == 0 && IsLetter(c) && token->number.find('<') == std::string::npos) break;
-    if (depth == 0 && c == '>') {
-      token->number.push_back(c);
-      in->Skip();
-      break;
-    }
-    token->number.push_back(c);
+    if (depth == 0 && IsLetter(c) && !named) break;
+    named = named || c == '<';
     in->Skip();
+    if (depth == 0 && c == '>') break;
   }
+  token->numberEnd = static_cast<uint32_t>(in->At());
+  token->blanksInNumber = in->BlankBetween(token->numberBegin, token->numberEnd);
 }
 
 // What follows an 'O' number: a keyword such as sub, call, while, or
@@ -107,7 +160,7 @@ void ReadOStatement(Cursor* in, NgcLine* line) {
   in->SkipBlanks();
   size_t start = in->At();
   while (IsLetter(in->Peek())) {
-    line->oKeyword.push_back(static_cast<char>(std::tolower(in->Peek())));
+    line->oKeyword.push_back(static_cast<char>(in->Peek() | 0x20));
     in->Skip();
   }
   // A letter that is a word of its own (O1000 M99) is no keyword.
@@ -119,7 +172,7 @@ void ReadOStatement(Cursor* in, NgcLine* line) {
 
 void ReadWord(Cursor* in, char letter, NgcLine* line, NgcToken* token) {
   token->kind = TokenKind::kWord;
-  token->letter = static_cast<char>(std::toupper(letter));
+  token->letter = static_cast<char>(letter & ~0x20);
   in->SkipBlanks();
   char c = in->Peek();
   if (c == '#' || c == '[' || (token->letter == 'O' && c == '<')) {
@@ -189,11 +242,16 @@ void ReadNgcLine(const char* text, size_t size, NgcLine* line) {
   }
 }
 
-std::string IntegerText(const NgcToken& token) {
-  std::string text;
-  for (char c : token.number) {
-    if (c == '.') break;
-    text.push_back(c);
+void AppendNumber(const NgcToken& token, const std::string& line, bool integerPart,
+                  std::string* out) {
+  const char* at = line.data() + token.numberBegin;
+  const char* end = line.data() + token.numberEnd;
+  if (!token.blanksInNumber && !integerPart) {
+    out->append(at, end);
+    return;
   }
-  return text;
+  for (; at < end; ++at) {
+    if (integerPart && *at == '.') break;
+    if (!IsBlank(*at)) out->push_back(*at);
+  }
 }

@@ -27,8 +27,9 @@ struct NgcToken {
   bool hasPoint = false;     // the number was written with a decimal point
   bool computed = false;     // a '#' parameter or a '[' expression: no value known
   double value = 0;          // the number, sign included
+  bool blanksInNumber = false;  // blanks stand between the number's characters
   uint32_t begin = 0, end = 0;  // its characters in the line
-  std::string number;        // the number as written, blanks taken out
+  uint32_t numberBegin = 0, numberEnd = 0;  // those of its number, or of its '#' or '['
 };
 
 struct NgcLine {
@@ -45,6 +46,8 @@ struct NgcLine {
 // `line` is cleared first; its storage is reused from line to line.
 void ReadNgcLine(const char* text, size_t size, NgcLine* line);
 
-// The integer part of a word's number as the module's integer words (G, H,
-// L, N, O, P, S, T) write it: "12000." and "12000.5" give "12000".
-std::string IntegerText(const NgcToken& token);
+// Appends the word's number as written in `line`, blanks taken out; only
+// its integer part with `integerPart`, as the module's integer words (G, H,
+// L, N, O, P, S, T) take it: "12000." and "12000.5" give "12000".
+void AppendNumber(const NgcToken& token, const std::string& line, bool integerPart,
+                  std::string* out);

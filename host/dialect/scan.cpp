@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "host/dialect/g_codes.h"
 #include "host/dialect/line_source.h"
-#include "host/dialect/ngc_line.h"
 
 namespace {
 
@@ -58,8 +58,11 @@ void NoteUnits(ProgramScan* scan, DrawingUnits units, uint64_t line) {
   }
 }
 
-void NoteGWord(const NgcToken& word, uint64_t line, ScanState* state, ProgramScan* scan) {
-  int code = GCodeOf(word);
+void NoteGCode(int code, uint64_t line, ScanState* state, ProgramScan* scan) {
+  if (code <= 30) {  // G0 to G3, most G words of a program
+    if (code % 10 == 0) state->motion = code;
+    return;
+  }
   for (const GConstruct& g : kGConstructs) {
     if (g.code == code) scan->Of(g.construct).Add(line);
   }
@@ -72,64 +75,195 @@ void NoteGWord(const NgcToken& word, uint64_t line, ScanState* state, ProgramSca
   if (IsMotionCode(code)) state->motion = code;
 }
 
-// The first lines: a '%' alone, then a program number.
-void NoteTapeStart(const NgcLine& ngc, ScanState* state) {
-  if (ngc.tokens.empty() || state->programNumberChecked) return;
-  const NgcToken& first = ngc.tokens.front();
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+const char* SkipBlanks(const char* at, const char* end) {
+  while (at < end && IsBlank(*at)) ++at;
+  return at;
+}
+
+// The first lines: a '%' alone, then a program number ('O' and digits, or
+// ':' and digits).
+void NoteTapeStart(const char* at, const char* end, ScanState* state) {
+  if (state->programNumberChecked) return;
   if (!state->firstLineSeen) {
     state->firstLineSeen = true;
-    state->percentFirst = first.kind == TokenKind::kPercent;
+    state->percentFirst = *at == '%';
     if (!state->percentFirst) state->programNumberChecked = true;
     return;
   }
   state->programNumberChecked = true;
-  bool number = first.kind == TokenKind::kWord && first.letter == 'O' && first.hasNumber;
-  bool colon = first.kind == TokenKind::kOther;  // ':0097', a program number too
-  state->percentFirst = state->percentFirst && (number || colon);
+  const char* next = SkipBlanks(at + 1, end);
+  bool number = (*at == 'O' || *at == 'o') && next < end && IsDigit(*next);
+  state->percentFirst = state->percentFirst && (number || *at == ':');
 }
 
-void ScanLine(const NgcLine& ngc, uint64_t line, ScanState* state,
-              ProgramScan* scan) {
-  NoteTapeStart(ngc, state);
-  if (ngc.semicolonAt >= 0) scan->Of(Construct::kSemicolonComment).Add(line);
-  for (const NgcToken& token : ngc.tokens) {
-    if (token.kind == TokenKind::kBracketComment) scan->Of(Construct::kBracketComment).Add(line);
-  }
-  if (ngc.assignment) scan->Of(Construct::kParameter).Add(line);
-  if (!ngc.oKeyword.empty()) scan->Of(Construct::kControlWord).Add(line);
-  bool axis = false, cycleLetter = false, computed = false;
-  for (const NgcToken& word : ngc.tokens) {
-    if (word.kind != TokenKind::kWord) continue;
-    computed = computed || word.computed;
-    char letter = word.letter;
-    if (letter == 'G' && word.hasNumber) NoteGWord(word, line, state, scan);
-    if (letter == 'M' && word.hasNumber && std::lround(word.value) == 98) {
-      scan->Of(Construct::kSubprogramCall).Add(line);
-    }
-    if (IsCoordinateLetter(letter) && (word.hasNumber || word.computed)) {
-      ++scan->coordinates;
-      if (!word.hasPoint && !word.computed) scan->noPoint.Add(line);
-      axis = axis || letter == 'X' || letter == 'Y' || letter == 'Z';
-    }
-    if (letter == 'R' || letter == 'Q') cycleLetter = true;
-    if (IsOtherLetter(letter)) {
-      scan->Of(Construct::kOtherLetter).Add(line);
-      std::string name(1, letter);
-      if (std::find(scan->otherLetters.begin(), scan->otherLetters.end(), name) ==
-          scan->otherLetters.end()) {
-        scan->otherLetters.push_back(name);
+// A word's number as the scan needs it: whether it has digits and a
+// point, and its code times ten (G91.1 is 911).
+struct ScannedNumber {
+  bool digits = false, point = false;
+  int code = 0;
+};
+
+const char* ScanNumber(const char* at, const char* end, ScannedNumber* number) {
+  while (at < end && (*at == '+' || *at == '-' || IsBlank(*at))) ++at;
+  // Locals, not the record's fields, in the loop: every character passes here.
+  uint32_t whole = 0, tenth = 0;
+  bool digits = false, point = false, tenthRead = false;
+  for (; at < end; ++at) {
+    unsigned digit = static_cast<unsigned>(*at - '0');
+    if (digit < 10) {
+      digits = true;
+      if (!point) {
+        whole = whole * 10 + digit;
+      } else if (!tenthRead) {
+        tenth = digit;
+        tenthRead = true;
       }
+    } else if (*at == '.' && !point) {
+      point = true;
+    } else if (!IsBlank(*at)) {
+      break;
+    } else {
+      const char* next = SkipBlanks(at, end);
+      if (next == end || !(IsDigit(*next) || (*next == '.' && !point))) break;
+      at = next - 1;  // blanks inside a number, as today's controllers allow
     }
   }
-  if (computed) scan->Of(Construct::kParameter).Add(line);
+  number->digits = digits;
+  number->point = point;
+  number->code = static_cast<int>((whole * 10 + tenth) & 0x7FFFFFFF);
+  return at;
+}
+
+// A '#' parameter or a '[' expression as a word's value; what follows an
+// 'O' number.
+const char* SkipComputed(const char* at, const char* end) {
+  if (*at == '[') {
+    int depth = 0;
+    for (; at < end; ++at) {
+      if (*at == '[') ++depth;
+      if (*at == ']' && --depth == 0) return at + 1;
+    }
+    return end;
+  }
+  ++at;  // '#' or '<'
+  if (at < end && *at == '<') ++at;
+  while (at < end && (IsDigit(*at) || *at == '_' || *at == '>' || *at == '#' || IsLetter(*at))) {
+    if (*at == '>') return at + 1;
+    if (IsLetter(*at) && at[-1] != '<' && !IsLetter(at[-1]) && at[-1] != '_') break;
+    ++at;
+  }
+  return at;
+}
+
+struct LineFlags {
+  bool axis = false, cycleLetter = false, computed = false;
+};
+
+// What the scan looks for in a word, by its letter.
+enum : uint8_t { kCoordinate = 1, kAxis = 2, kCycleLetter = 4, kOther = 8, kLooked = 16 };
+constexpr uint8_t kLetterKinds[26] = {
+    /*A*/ kOther,       /*B*/ kOther, /*C*/ kOther, /*D*/ 0, /*E*/ kOther, /*F*/ 0,
+    /*G*/ kLooked,      /*H*/ 0,      /*I*/ kCoordinate, /*J*/ kCoordinate,
+    /*K*/ kCoordinate,  /*L*/ 0,      /*M*/ kLooked, /*N*/ 0, /*O*/ 0, /*P*/ 0,
+    /*Q*/ kCycleLetter, /*R*/ kCoordinate | kCycleLetter, /*S*/ 0, /*T*/ 0,
+    /*U*/ kOther,       /*V*/ kOther, /*W*/ kOther,
+    /*X*/ kCoordinate | kAxis, /*Y*/ kCoordinate | kAxis, /*Z*/ kCoordinate | kAxis};
+
+void NoteWord(char letter, const ScannedNumber& number, uint64_t line, ScanState* state,
+              LineFlags* flags, ProgramScan* scan) {
+  uint8_t kind = kLetterKinds[letter - 'A'];
+  if (kind == 0) return;
+  if (letter == 'G' && number.digits) NoteGCode(number.code, line, state, scan);
+  if (letter == 'M' && number.digits && number.code == 980) {
+    scan->Of(Construct::kSubprogramCall).Add(line);
+  }
+  if (IsCoordinateLetter(letter) && number.digits) {
+    ++scan->coordinates;
+    if (!number.point) scan->noPoint.Add(line);
+    flags->axis = flags->axis || letter == 'X' || letter == 'Y' || letter == 'Z';
+  }
+  if (letter == 'R' || letter == 'Q') flags->cycleLetter = true;
+  if (IsOtherLetter(letter)) {
+    scan->Of(Construct::kOtherLetter).Add(line);
+    std::string name(1, letter);
+    if (std::find(scan->otherLetters.begin(), scan->otherLetters.end(), name) ==
+        scan->otherLetters.end()) {
+      scan->otherLetters.push_back(name);
+    }
+  }
+}
+
+// An 'O' statement's keyword after its number (sub, call, while, ...).
+const char* NoteOKeyword(const char* at, const char* end, uint64_t line, ProgramScan* scan) {
+  const char* word = SkipBlanks(at, end);
+  const char* after = word;
+  while (after < end && IsLetter(*after)) ++after;
+  if (after - word < 2) return at;
+  scan->Of(Construct::kControlWord).Add(line);
+  return end;  // the rest of an O statement is its own
+}
+
+// One line, read the way today's controllers read it, without keeping its
+// words: what is found is noted in `scan`.
+void ScanLine(const char* at, const char* end, uint64_t line, ScanState* state,
+              ProgramScan* scan) {
+  LineFlags flags;
+  bool first = true;
+  while (at < end) {
+    char c = *at;
+    if (IsBlank(c)) {
+      ++at;
+      continue;
+    }
+    if (first) NoteTapeStart(at, end, state);
+    first = false;
+    if (c == ';') {
+      scan->Of(Construct::kSemicolonComment).Add(line);
+      break;
+    }
+    if (c == '(') {
+      const void* close = std::memchr(at, ')', static_cast<size_t>(end - at));
+      at = close ? static_cast<const char*>(close) + 1 : end;
+      continue;
+    }
+    if (c == '[') {
+      scan->Of(Construct::kBracketComment).Add(line);
+      const void* close = std::memchr(at, ']', static_cast<size_t>(end - at));
+      at = close ? static_cast<const char*>(close) + 1 : end;
+      continue;
+    }
+    if (c == '#') {
+      scan->Of(Construct::kParameter).Add(line);  // a parameter set: the line is its
+      break;
+    }
+    ++at;
+    if (!IsLetter(c)) continue;
+    char letter = static_cast<char>(c & ~0x20);
+    at = SkipBlanks(at, end);
+    if (at < end && (*at == '#' || *at == '[' || (letter == 'O' && *at == '<'))) {
+      flags.computed = true;
+      at = SkipComputed(at, end);
+      if (letter == 'O') at = NoteOKeyword(at, end, line, scan);
+      continue;
+    }
+    ScannedNumber number;
+    at = ScanNumber(at, end, &number);
+    NoteWord(letter, number, line, state, &flags, scan);
+    if (letter == 'O') at = NoteOKeyword(at, end, line, scan);
+  }
+  if (flags.computed) scan->Of(Construct::kParameter).Add(line);
   bool arc = state->motion == 20 || state->motion == 30;
-  if (axis && arc && state->plane != 170) {
+  if (flags.axis && arc && state->plane != 170) {
     scan->Of(Construct::kPlaneArc).Add(line);
     AddOnce(&scan->planes, state->plane == 180 ? "G18" : "G19");
   }
-  if (axis && IsCycleCode(state->motion)) {
+  if (flags.axis && IsCycleCode(state->motion)) {
     scan->Of(Construct::kCannedCycle).Add(line);
-    if (cycleLetter) scan->Of(Construct::kCycleLetter).Add(line);
+    if (flags.cycleLetter) scan->Of(Construct::kCycleLetter).Add(line);
   }
 }
 
@@ -153,16 +287,11 @@ std::string FirstLines::Text() const {
 
 bool ScanProgram(int fd, ProgramScan* scan) {
   LineSource source(fd);
-  std::string text;
-  NgcLine ngc;
+  const char* text = nullptr;
+  size_t size = 0;
   ScanState state;
   uint64_t line = 0;
-  while (source.Next(&text)) {
-    ++line;
-    ReadNgcLine(text.data(), text.size(), &ngc);
-    ScanLine(ngc, line, &state, scan);
-    if (ngc.ctrlZ) break;
-  }
+  while (source.Next(&text, &size)) ScanLine(text, text + size, ++line, &state, scan);
   scan->tapeFormat = state.percentFirst && state.programNumberChecked &&
                      scan->Of(Construct::kSemicolonComment).count == 0;
   return !source.Failed();

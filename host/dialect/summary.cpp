@@ -82,10 +82,6 @@ std::string FirstLine(const ReadingFacts& facts) {
     return "read as an NGC program (" + Reasons(facts.scan) +
            "); --dialect module draws it as ISO does in the CAD host";
   }
-  if (facts.ngcUnavailable) {
-    return "read as ISO reads it in the CAD host: the NGC reading needs a temporary file, "
-           "which this system can't make";
-  }
   if (facts.asked == Dialect::kModule) return "read as ISO reads it in the CAD host (--dialect module)";
   return "read as ISO reads it in the CAD host (nothing in it that only today's controllers "
          "give a meaning to); --dialect ngc reads it as they do";

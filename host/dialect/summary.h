@@ -13,7 +13,6 @@
 struct ReadingFacts {
   Dialect asked;
   bool ngc;
-  bool ngcUnavailable;  // called for, but no file for the translation could be made
   const ReadingSettings& settings;
   const ProgramScan& scan;
   const Translation* translation;  // the NGC reading's; null for the module's

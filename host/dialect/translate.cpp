@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -26,9 +27,10 @@ struct ModuleView {
   int motion = 0;
 };
 
-// A piece of the output line, and whether a blank goes before it.
+// A piece of the output line, its characters in the translator's
+// scratch, and whether a blank goes before it.
 struct Piece {
-  std::string text;
+  size_t begin, end;
   bool spaced = false;
   bool comment = false;
 };
@@ -75,10 +77,13 @@ class Translator {
  private:
   bool Inert(const NgcLine& ngc);
   void NoteOffsets(const BlockWords& words, uint64_t number);
-  void Coordinates(const BlockMove& move, const BlockWords& words, std::vector<Piece>* group);
-  void Assemble(const NgcLine& ngc, const std::string& text, const BlockWords& words,
-                const BlockMove& move, bool inert, std::vector<Piece>* pieces);
-  void Fit(std::vector<Piece>* pieces, size_t userChars, uint64_t number, std::string* line);
+  void Coordinates(const std::string& text, const BlockMove& move, const BlockWords& words);
+  void AddPiece(const std::string& text, bool spaced, std::vector<Piece>* to);
+  bool Word(const NgcToken& token, const std::string& text, int motion, bool drawn,
+            bool* motionWritten);
+  void Assemble(const NgcLine& ngc, const std::string& text, const BlockMove& move, bool inert);
+  void Fit(size_t userChars, uint64_t number, std::string* line);
+  bool Verbatim(const std::string& text, const BlockMove& move, Point start);
 
   const ProgramScan& scan_;
   Translation* out_;
@@ -89,6 +94,9 @@ class Translator {
   BlockWords words_;
   bool ended_ = false;   // after M2 or M30: nothing more runs
   bool spaced_ = false;  // the user's line puts blanks between words
+  // The line being written: its characters, its pieces, the coordinates' pieces.
+  std::string scratch_;
+  std::vector<Piece> pieces_, group_;
 };
 
 // A line that draws nothing: an O statement, or a line after the
@@ -98,95 +106,128 @@ class Translator {
 bool Translator::Inert(const NgcLine& ngc) { return ended_ || !ngc.oKeyword.empty(); }
 
 void Translator::NoteOffsets(const BlockWords& words, uint64_t number) {
-  for (int code : words.gCodes) {
+  for (int code : words) {
     int system = WorkOffsetOf(code);
     if (system && !machine_.offsetSet[system]) out_->unknownOffsets.Add(number);
   }
 }
 
 // The X, Y (and for an arc I, J) words that make the module draw `move`.
-void Translator::Coordinates(const BlockMove& move, const BlockWords& words,
-                             std::vector<Piece>* group) {
-  auto axis = [&](char letter, float want, float* held, const NgcToken* user) {
-    bool exact = user && user->hasPoint && machine_.Scale() == 1 && !machine_.incremental &&
-                 machine_.Offset(letter == 'X' ? 0 : 1) == 0 && user->number[0] != '+';
-    std::string number = exact && ModuleReadBack(user->number) == want ? user->number
-                                                                        : ModuleNumber(want);
-    if (!user && ModuleReadBack(number) == *held && !move.atRest) return;
-    *held = ModuleReadBack(number);
-    group->push_back(Piece{std::string(1, letter) + number, spaced_});
+// A number the user wrote as the module reads it, with a decimal point and
+// untouched by units, offsets and the distance mode, stays as written.
+void Translator::Coordinates(const std::string& text, const BlockMove& move,
+                             const BlockWords& words) {
+  bool asWritten = move.endFromWords && machine_.Scale() == 1 && !machine_.incremental;
+  auto axis = [&](char letter, int index, float want, float* held) {
+    const NgcToken* user = words.axis[index];
+    size_t begin = scratch_.size();
+    scratch_.push_back(letter);
+    if (asWritten && user && user->hasPoint && machine_.Offset(index) == 0) {
+      AppendNumber(*user, text, false, &scratch_);
+    } else {
+      scratch_ += ModuleNumber(want);
+    }
+    float read = ModuleReadBack(scratch_.data() + begin + 1, scratch_.size() - begin - 1);
+    if (!user && read == *held && !move.atRest) {
+      scratch_.resize(begin);
+      return;
+    }
+    *held = read;
+    group_.push_back(Piece{begin, scratch_.size(), spaced_});
   };
-  axis('X', move.end.x, &module_.target.x, words.axis[0]);
-  axis('Y', move.end.y, &module_.target.y, words.axis[1]);
-  if (move.atRest && group->empty()) {
-    group->push_back(Piece{"X" + ModuleNumber(module_.target.x), spaced_});
-  }
+  axis('X', 0, move.end.x, &module_.target.x);
+  axis('Y', 1, move.end.y, &module_.target.y);
   if (move.kind == BlockMove::Kind::kArc) {
     // I and J as the module's setting takes them: from its own current point or absolute.
     float baseX = relativeIJ_ ? module_.current.x : 0.0f;
     float baseY = relativeIJ_ ? module_.current.y : 0.0f;
-    group->push_back(Piece{"I" + ModuleNumber(move.centreX - baseX, baseX), spaced_});
-    group->push_back(Piece{"J" + ModuleNumber(move.centreY - baseY, baseY), spaced_});
+    AddPiece("I" + ModuleNumber(move.centreX - baseX, baseX), spaced_, &group_);
+    AddPiece("J" + ModuleNumber(move.centreY - baseY, baseY), spaced_, &group_);
   }
+}
+
+void Translator::AddPiece(const std::string& text, bool spaced, std::vector<Piece>* to) {
+  size_t begin = scratch_.size();
+  scratch_ += text;
+  to->push_back(Piece{begin, scratch_.size(), spaced});
+}
+
+// The module's word for one of the user's words, into the scratch; false
+// for a word the module is not to see.
+bool Translator::Word(const NgcToken& token, const std::string& text, int motion, bool drawn,
+                      bool* motionWritten) {
+  char letter = token.letter;
+  if (token.computed || !token.hasNumber || IsOtherLetter(letter) || letter == 'Q') return false;
+  size_t begin = scratch_.size();
+  scratch_.push_back(letter);
+  if (letter == 'G') {
+    int code = GCodeOf(token);
+    if (DroppedG(code)) return false;
+    if (IsModuleMotion(code)) {
+      if (*motionWritten) return false;
+      int wanted = drawn ? motion : (code >= 20 && machine_.plane != 170 ? 10 : code);
+      if (wanted != code) {
+        scratch_ += std::to_string(wanted / 10);
+      } else {
+        AppendNumber(token, text, false, &scratch_);
+      }
+      module_.motion = wanted / 10;
+      *motionWritten = true;
+      return true;
+    }
+  }
+  bool integer = IntegerLetter(letter) || (letter == 'G' && GCodeOf(token) % 10 != 0);
+  AppendNumber(token, text, integer, &scratch_);
+  char last = scratch_.back();
+  return scratch_.size() > begin + 1 && last != '-' && last != '+';
 }
 
 // The user's words in their order, the module's words in their place:
 // the coordinates where the user's first coordinate stood, the motion
 // where the user's stood or in front of the coordinates.
-void Translator::Assemble(const NgcLine& ngc, const std::string& text, const BlockWords& words,
-                          const BlockMove& move, bool inert, std::vector<Piece>* pieces) {
+void Translator::Assemble(const NgcLine& ngc, const std::string& text, const BlockMove& move,
+                          bool inert) {
+  scratch_.clear();
+  pieces_.clear();
+  group_.clear();
   bool drawn = move.kind != BlockMove::Kind::kNone;
   int motion = drawn ? move.moduleMotion * 10 : -1;
-  std::vector<Piece> group;
-  if (drawn) Coordinates(move, words, &group);
+  if (drawn) Coordinates(text, move, words_);
   bool motionWritten = false, groupWritten = false;
   auto writeGroup = [&](bool spaced) {
-    if (groupWritten) return;
+    if (groupWritten || group_.empty()) return;
     groupWritten = true;
-    if (!group.empty()) group.front().spaced = spaced;
-    if (!group.empty() && !motionWritten && module_.motion != motion / 10) {
-      pieces->push_back(Piece{"G" + std::to_string(motion / 10), spaced});
-      group.front().spaced = spaced_;
+    group_.front().spaced = spaced;
+    if (!motionWritten && module_.motion != motion / 10) {
+      AddPiece("G" + std::to_string(motion / 10), spaced, &pieces_);
+      group_.front().spaced = spaced_;
       motionWritten = true;
     }
-    pieces->insert(pieces->end(), group.begin(), group.end());
+    pieces_.insert(pieces_.end(), group_.begin(), group_.end());
   };
   for (const NgcToken& token : ngc.tokens) {
-    std::string raw = text.substr(token.begin, token.end - token.begin);
     if (token.kind == TokenKind::kOther && inert) continue;  // an O statement's brackets
     if (token.kind == TokenKind::kBracketComment) continue;
     if (token.kind != TokenKind::kWord) {
-      pieces->push_back(Piece{raw, token.spaceBefore, token.kind == TokenKind::kComment});
+      size_t begin = scratch_.size();
+      scratch_.append(text, token.begin, token.end - token.begin);
+      pieces_.push_back(Piece{begin, scratch_.size(), token.spaceBefore,
+                              token.kind == TokenKind::kComment});
       continue;
     }
-    char letter = token.letter;
-    if (IsCoordinateLetter(letter) && letter != 'Z') {
+    if (IsCoordinateLetter(token.letter)) {
       writeGroup(token.spaceBefore);
-      continue;
+      if (token.letter != 'Z') continue;
     }
-    if (letter == 'Z') writeGroup(token.spaceBefore);
-    if (token.computed || !token.hasNumber || IsOtherLetter(letter) || letter == 'Q') continue;
-    std::string word = std::string(1, letter) + token.number;
-    if (letter == 'G') {
-      int code = GCodeOf(token);
-      if (DroppedG(code)) continue;
-      if (IsModuleMotion(code)) {
-        if (motionWritten) continue;
-        int wanted = drawn ? motion : (code >= 20 && machine_.plane != 170 ? 10 : code);
-        if (wanted != code) word = "G" + std::to_string(wanted / 10);
-        module_.motion = wanted / 10;
-        motionWritten = true;
-      } else if (code % 10 != 0) {
-        word = "G" + IntegerText(token);
-      }
-    } else if (IntegerLetter(letter)) {
-      word = std::string(1, letter) + IntegerText(token);
-      if (word.size() == 1 || word == "O-" || word.back() == '-' || word.back() == '+') continue;
+    size_t begin = scratch_.size();
+    if (Word(token, text, motion, drawn, &motionWritten)) {
+      pieces_.push_back(Piece{begin, scratch_.size(), token.spaceBefore});
+    } else {
+      scratch_.resize(begin);
     }
-    pieces->push_back(Piece{word, token.spaceBefore});
   }
   writeGroup(spaced_);
-  if (drawn && !group.empty()) {
+  if (groupWritten) {
     module_.motion = motion / 10;
     module_.current = module_.target;
   }
@@ -195,21 +236,21 @@ void Translator::Assemble(const NgcLine& ngc, const std::string& text, const Blo
 // Joins the pieces into the module's line, so that the module reads it in
 // as many pieces as the user's line: none of ours cut at a seam, blanks
 // to fill. Comments go where the line would be longer than the user's pieces.
-void Translator::Fit(std::vector<Piece>* pieces, size_t userChars, uint64_t number,
-                     std::string* line) {
+void Translator::Fit(size_t userChars, uint64_t number, std::string* line) {
   size_t seams = userChars == 0 ? 1 : (userChars + kPieceChars - 1) / kPieceChars;
   auto join = [&](bool comments) {
     line->clear();
-    for (const Piece& piece : *pieces) {
+    for (const Piece& piece : pieces_) {
+      size_t chars = piece.end - piece.begin;
       // A comment cut at a seam would be read as words from there on.
-      bool uncut = seams == 1 || piece.text.size() <= kPieceChars;
+      bool uncut = seams == 1 || chars <= kPieceChars;
       if (piece.comment && !(comments && uncut)) continue;
-      size_t size = piece.text.size() + (piece.spaced ? 1 : 0);
       size_t used = line->size() % kPieceChars;
-      bool cut = seams > 1 && used + size > kPieceChars && piece.text.size() <= kPieceChars;
+      bool cut = seams > 1 && used + chars + (piece.spaced ? 1 : 0) > kPieceChars &&
+                 chars <= kPieceChars;
       if (cut) line->append(kPieceChars - used, ' ');
       if (piece.spaced && !cut) line->push_back(' ');
-      line->append(piece.text);
+      line->append(scratch_, piece.begin, chars);
     }
     if (seams > 1 && line->size() <= kPieceChars * (seams - 1)) {
       line->append(kPieceChars * (seams - 1) + 1 - line->size(), ' ');
@@ -220,12 +261,107 @@ void Translator::Fit(std::vector<Piece>* pieces, size_t userChars, uint64_t numb
   out_->longLines.Add(number);
 }
 
+// Two floats that differ only as the module's reading of a number differs
+// from the float nearest to it: by its last bits.
+bool Alike(float a, float b) {
+  return std::fabs(a - b) <= 1e-6f * std::max(1.0f, std::fabs(b));
+}
+
+// The G codes whose blocks the module reads as a controller does, when
+// their words do too: the motions of G17 and the modes that draw nothing.
+bool VerbatimG(int code) {
+  if (code % 10 != 0) return false;
+  switch (code) {
+    case 100: case 180: case 190: case 200: case 210: case 280: case 300: case 530:
+    case 730: case 800: case 910: case 920:
+      return false;
+    default:
+      return !IsCycleCode(code);
+  }
+}
+
+// Whether the module, reading the user's line itself, draws what the
+// controller does, so that the line goes to it as it stands: words the
+// module reads alike, numbers with a point where they are lengths, the
+// machine's frame that of the program, the module where the tool is.
+// Where so, the module's state is brought on as the module will read it.
+bool Translator::Verbatim(const std::string& text, const BlockMove& move, Point start) {
+  if (ngc_.semicolonAt >= 0 || ngc_.assignment || !ngc_.oKeyword.empty()) return false;
+  if (std::memchr(text.data(), '\t', text.size())) return false;
+  bool drawn = move.kind != BlockMove::Kind::kNone;
+  bool arc = move.kind == BlockMove::Kind::kArc;
+  if (drawn && (!move.endFromWords || move.projected || !move.through.empty())) return false;
+  if (machine_.Scale() != 1 || machine_.incremental || machine_.plane != 170 ||
+      machine_.Offset(0) != 0 || machine_.Offset(1) != 0) {
+    return false;
+  }
+  if (arc && !(relativeIJ_ && machine_.centresIncremental)) return false;
+  int motion = module_.motion;
+  const NgcToken* given[2] = {nullptr, nullptr};
+  bool radius = false, offsets = false;
+  for (const NgcToken& token : ngc_.tokens) {
+    if (token.kind == TokenKind::kOther || token.kind == TokenKind::kBracketComment) return false;
+    if (token.kind != TokenKind::kWord) continue;
+    if (token.computed || !token.hasNumber || token.blanksInNumber) return false;
+    if (token.numberBegin != token.begin + 1) return false;  // a blank after the letter
+    char letter = token.letter;
+    if (IntegerLetter(letter) && token.hasPoint) return false;
+    switch (letter) {
+      case 'N': case 'F': case 'D': case 'M': case 'Z': case 'H': case 'L': case 'O': case 'P':
+      case 'S': case 'T':
+        break;
+      case 'G': {
+        int code = GCodeOf(token);
+        if (!VerbatimG(code)) return false;
+        if (IsModuleMotion(code)) motion = code / 10;
+        break;
+      }
+      case 'X': case 'Y':
+        if (!token.hasPoint) return false;
+        given[letter - 'X'] = &token;
+        break;
+      case 'I': case 'J':
+        if (!arc || !token.hasPoint) return false;
+        offsets = true;
+        break;
+      case 'R':
+        if (!arc || !token.hasPoint || token.value <= 0) return false;
+        radius = true;
+        break;
+      default:
+        return false;
+    }
+  }
+  if (radius && offsets) return false;
+  if (drawn && (motion != move.moduleMotion || !Alike(module_.current.x, start.x) ||
+                !Alike(module_.current.y, start.y) || module_.current.x != module_.target.x ||
+                module_.current.y != module_.target.y)) {
+    return false;
+  }
+  Point target = module_.target;
+  float* held[2] = {&target.x, &target.y};
+  float ends[2] = {move.end.x, move.end.y};
+  for (int a = 0; a < 2; ++a) {
+    if (given[a]) {
+      *held[a] = ModuleReadBack(text.data() + given[a]->numberBegin,
+                                given[a]->numberEnd - given[a]->numberBegin);
+    } else if (drawn && !Alike(*held[a], ends[a])) {
+      return false;  // the module's target is not where the tool stands
+    }
+  }
+  if (!drawn && (given[0] || given[1])) return false;
+  module_.motion = motion;
+  if (drawn) module_.current = module_.target = target;
+  return true;
+}
+
 void Translator::Line(const std::string& text, uint64_t number, std::string* line) {
   ReadNgcLine(text.data(), text.size(), &ngc_);
   SortWords(ngc_, &words_);
   spaced_ = false;
   for (size_t i = 1; i < ngc_.tokens.size(); ++i) spaced_ = spaced_ || ngc_.tokens[i].spaceBefore;
   BlockMove move;
+  Point start{static_cast<float>(machine_.position.x), static_cast<float>(machine_.position.y)};
   bool inert = Inert(ngc_);
   if (inert) {
     words_ = BlockWords();
@@ -237,12 +373,16 @@ void Translator::Line(const std::string& text, uint64_t number, std::string* lin
     move = RunBlock(words_, &machine_);
     for (const NgcToken& token : ngc_.tokens) {
       bool m = token.kind == TokenKind::kWord && token.letter == 'M' && token.hasNumber;
-      if (m && (std::lround(token.value) == 2 || std::lround(token.value) == 30)) ended_ = true;
+      int code = m ? GCodeOf(token) : 0;  // the M code times ten
+      if (code == 20 || code == 300) ended_ = true;
     }
   }
-  std::vector<Piece> pieces;
-  Assemble(ngc_, text, words_, move, inert, &pieces);
-  Fit(&pieces, text.size(), number, line);
+  if (inert || !Verbatim(text, move, start)) {
+    Assemble(ngc_, text, move, inert);
+    Fit(text.size(), number, line);
+  } else {
+    *line = text;
+  }
   if (move.kind == BlockMove::Kind::kNone) return;
   if (move.projected) out_->projectedArcs.Add(number);
   for (size_t i = 0; i < move.holes.size(); ++i) out_->holes.Add(number);
@@ -269,8 +409,11 @@ bool TranslateProgram(int in, const ProgramScan& scan, const ReadingSettings& se
   Translator translator(scan, settings, translation);
   LineSource source(in);
   std::string text, line, buffer;
+  const char* view = nullptr;
+  size_t size = 0;
   uint64_t number = 0;
-  while (source.Next(&text)) {
+  while (source.Next(&view, &size)) {
+    text.assign(view, size);
     translator.Line(text, ++number, &line);
     buffer += line;
     buffer.push_back('\n');

@@ -72,6 +72,9 @@ CASES = [
      ["G92 at lines 3, 5: coordinates offset"], None),
     ("G10 L2 sets a work offset, never a move", "G21\nG10 L2 P2 X100. Y0.\nG55\nG0 X0. Y0.\n",
      [], NGC, [rapid(0, 0, 100, 0)], ["(G21 at line 1, G10 at line 2)"], None),
+    ("an offset's coordinates read back by the module as the nearest float",
+     "G21\nG10 L2 P2 X0. Y-101.6\nG55\nG0 X1.292 Y3.752\nG1 X0.47\n", [], NGC,
+     [rapid(0, 0, 1.292, -97.848), line(1.292, -97.848, 0.47, -97.848)], [], None),
     ("G54 to G59 unknown: taken as 0", "G21 G55\nG0 X1. Y1.\n", [], NGC, [rapid(0, 0, 1, 1)],
      ["work offsets G54 to G59 at line 1: the control's own values are unknown, taken as 0"],
      None),
@@ -119,6 +122,9 @@ CASES = [
      "G21\nG1 X1. (" + "A" * 300 + ")\nG1 X2.\n", ["--line-numbers"], NGC,
      # The module numbers the long line's two pieces 2 and 3.
      [line(0, 0, 1, 0), text(1, 0, 2), line(1, 0, 2, 0), text(2, 0, 4)], [], None),
+    ("CR LF one line end, Ctrl-Z the end, as the module reads them",
+     "G21\r\nG0 X1. Y1.\r\nG1 X2.\x1aG1 X9.\n", ["--line-numbers"], NGC,
+     [rapid(0, 0, 1, 1), text(1, 1, 2), line(1, 1, 2, 1), text(2, 1, 3)], [], None),
     ("an ISO program stays the module's", "%\nN10 G0 X10. Y10.\nN20 G1 X20.\n%\n", [], MODULE,
      [rapid(0, 0, 10, 10), line(10, 10, 20, 10)],
      ["(nothing in it that only today's controllers give a meaning to); --dialect ngc"], None),
@@ -128,7 +134,7 @@ CASES = [
 def convert(xphost, folder, program, options):
     source = os.path.join(folder, "program.nc")
     out = os.path.join(folder, "out.txt")
-    with open(source, "w") as f:
+    with open(source, "w", newline="") as f:
         f.write(program)
     if os.path.exists(out):
         os.remove(out)
