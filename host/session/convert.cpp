@@ -21,6 +21,7 @@
 #include "host/commands/commands.h"
 #include "host/dialect/dialect.h"
 #include "host/drawing/drawing.h"
+#include "host/drawing/label_height.h"
 #include "host/files/files.h"
 #include "host/registry/registry.h"
 #include "host/session/batch.h"
@@ -171,6 +172,16 @@ bool Prepare(const CommandLine& line, ProgramInput* program, std::vector<Session
   return true;
 }
 
+// The line numbers of the import at the height given, else at the one
+// that fits them to the drawing, which becomes the drawing's current text
+// height as a given one does (a drawing without line numbers keeps its own).
+void FitLineNumbers(const CommandLine& line) {
+  float height = line.textHeight ? *line.textHeight : FittingLabelHeight(1);
+  if (height <= 0) return;
+  if (!line.textHeight) SetTextHeight(height);
+  ResizeTexts(1, height);
+}
+
 // Imports the program as an operator would, what the modal services showed
 // recorded into `outcome`. False when a line of the import's session failed.
 bool Import(const CommandLine& line, const ProgramInput& program, DialectReading* reading,
@@ -185,7 +196,7 @@ bool Import(const CommandLine& line, const ProgramInput& program, DialectReading
   FlushTranscript();  // what the import said, before the sessions after it run
   if (status != 0) return false;
   reading->AppendAfterImport();
-  if (line.textHeight) ResizeTexts(1, *line.textHeight);
+  FitLineNumbers(line);
   *made = AppendedEntities();
   return true;
 }

@@ -268,7 +268,8 @@ CLI::Option_group* AddImportOptions(CLI::App* app, CommandLine* line, GivenValue
       convert
           ->add_option("--text-height", given->textHeight,
                        "the drawing's current text height, also given to the\n"
-                       "line numbers of the import")
+                       "line numbers of the import (default: fitted to the\n"
+                       "drawing; 1 keeps the import's own)")
           ->type_name("H")
           ->check(PositiveNumber());
   return convert;
