@@ -13,14 +13,10 @@
 #
 # A row is NAME|STATUS|LIMIT|ARGS|CHECK|CHECK... where LIMIT is a file size
 # limit in KiB for the run (empty: none; a write past it fails with EFBIG)
-# and the checks are
-#   err:TEXT   standard error holds TEXT    out:TEXT  standard output holds TEXT
-#   kept:FILE  FILE is byte for byte as before the run
-#   new:FILE   FILE was written anew
-#   link:NAME:TARGET  NAME is still a symbolic link to TARGET
-#   mode:FILE:BITS    FILE has the permission bits BITS (octal)
+# and the checks are those of rows.sh.
 set -u
 xphost=$1
+. "$(dirname "$0")/rows.sh"
 
 rows=(
   "txt to /dev/full|1||--out full.txt lines.session|err:xphost: cannot write full.txt: No space left on device|link:full.txt:/dev/full"
@@ -59,19 +55,6 @@ rows=(
 fail=0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-check() {
-  local dir=$1 what=$2 rest=${2#*:}
-  case "$what" in
-    err:*) grep -qF -- "$rest" "$work/stderr" ;;
-    out:*) grep -qF -- "$rest" "$work/stdout" ;;
-    kept:*) cmp -s "$dir/$rest" "$work/before/$rest" ;;
-    new:*) [ -f "$dir/$rest" ] && ! cmp -s "$dir/$rest" "$work/before/$rest" ;;
-    link:*) [ -L "$dir/${rest%%:*}" ] && [ "$(readlink "$dir/${rest%%:*}")" = "${rest#*:}" ] ;;
-    mode:*) [ "$(stat -c %a "$dir/${rest%%:*}")" = "${rest#*:}" ] ;;
-    *) echo "unknown check $what"; return 1 ;;
-  esac
-}
 
 # What the user has before each run.
 before=$work/before
@@ -127,16 +110,8 @@ for row in "${rows[@]}"; do
   for c in "${fields[@]:4}"; do
     [ -z "$c" ] || check "$dir" "$c" || problems+=("failed: $c")
   done
-  names=$(ls -A "$dir")
-  [ "$names" = "$names_before" ] ||
-    problems+=("the folder holds other names: $(diff <(echo "$names_before") <(echo "$names") | grep '^[<>]' | tr '\n' ' ')")
-  if [ ${#problems[@]} -eq 0 ]; then
-    echo "PASS $name"
-  else
-    fail=1
-    echo "FAIL $name: xphost $args"
-    printf '  %s\n' "${problems[@]}"
-    sed 's/^/  stderr: /' "$work/stderr" | head -n 5
-  fi
+  problem=$(names_problem "$dir" "$names_before")
+  [ -z "$problem" ] || problems+=("$problem")
+  report "$name" ": xphost $args" "${problems[@]}"
 done
 exit $fail
