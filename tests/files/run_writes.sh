@@ -50,6 +50,9 @@ rows=(
   "--rules as --out|2||--import program.nc --rules keep.txt --out keep.txt|err:xphost: --out keep.txt would write over --rules keep.txt, the same file|kept:keep.txt"
   "--save-registry over the program|2||--import prog.txt --registry prog_link.txt --save-registry|err:xphost: --registry prog_link.txt would write over --import prog.txt, the same file|kept:prog.txt"
   "a session given twice|0||--out keep.txt lines.session lines.session|new:keep.txt"
+  "save line over its session|1||save_self.session|out:error: line 2: save save_self.session would write over the session save_self.session, the same file|kept:save_self.session"
+  "save line over the program|1||--import prog.txt save_prog.session|err:save prog_link.txt would write over --import prog.txt, the same file|kept:prog.txt"
+  "save line over the registry|1||--registry user.reg save_reg.session|out:error: line 1: save user.reg would write over --registry user.reg, the same file|kept:user.reg"
 )
 
 fail=0
@@ -63,6 +66,9 @@ for i in $(seq 1 100); do echo "add line $i 0 $((i * 7 % 50)) 10"; done >"$befor
 printf 'add line 0 0 1 1\nsave full.dxf\n' >"$before/save_full.session"
 printf 'event 12\ncommand EXPLOPT\nchoose 1030\nset 1033 25\nclick 1\n' >"$before/change.session"
 printf '# nothing\n' >"$before/empty.session"
+printf 'add line 0 0 1 1\nsave save_self.session\n' >"$before/save_self.session"
+printf 'save prog_link.txt\n' >"$before/save_prog.session"
+printf 'save user.reg\n' >"$before/save_reg.session"
 printf 'G0 X0 Y0\nG1 X10 Y10\n' >"$before/program.nc"
 # A program by a drawing's name, a link and a hard link to it, a session so.
 cp "$before/program.nc" "$before/prog.txt"
