@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What the host does with inputs that are no plain file, row by row: a
 # program past 2 GiB, devices given as a program, a DXF drawing, a session,
-# a registry or a rules file, or through the file dialog; pipes and FIFOs.
+# a registry or a rules file, or through the file dialog or typed at ISOM;
+# pipes and FIFOs.
 # Each row runs `xphost ARGS` in a fresh folder holding the user's files
 # (an older drawing, a program, links to /dev/zero and /dev/urandom, a
 # FIFO), optionally fed through a pipe or a FIFO, then checks the exit
@@ -30,6 +31,7 @@ rows=(
   "/dev/zero as the registry|1||--registry zero.reg empty.session|err:xphost: registry file zero.reg, cannot be read: it is a device"
   "/dev/zero as the rules|1||--import program.nc --rules zero.reg --out keep.txt|err:cannot read zero.reg: it is a device|kept:keep.txt"
   "/dev/zero from the file dialog|0||--out out.txt iso_zero.session|out:file \"Import ISO file\" -> refused (it is a device)|out:done ISO"
+  "/dev/zero typed at ISOM|0||--out out.txt isom_zero.session|out:type refused (it is a device)|out:done ISOM"
   "a program from a FIFO|0|fifo:program.nc|--import fifo --out out.txt|err:fifo: 3 lines read, 6 entities (3 lines, 3 texts)|same:out.txt:before/program.txt"
   "a program from a pipe|0|pipe:long.nc|--import /dev/stdin|err:/dev/stdin: 2 lines read (4 as the import numbers them: it reads a line of more than 249 characters in pieces), 4 entities (2 lines, 2 texts)"
   "a session from a FIFO|0|fifo:lines.session|--out out.txt fifo|out:> add line 0 0 10 10|out:> add line 10 10 20 0"
@@ -56,6 +58,7 @@ printf 'G0 X0 Y0\nG1 X10 Y10\nG1 X20 Y0\n' >"$before/program.nc"
 printf 'add line 0 0 10 10\nadd line 10 10 20 0\n' >"$before/lines.session"
 printf 'open zero.dxf\n' >"$before/open_zero.session"
 printf 'event 12\nfile zero.nc\ncommand ISO\n' >"$before/iso_zero.session"
+printf 'event 12\ncommand ISOM\ntype zero.nc\n' >"$before/isom_zero.session"
 printf '# nothing\n' >"$before/empty.session"
 for name in keep.txt out.txt; do printf 'an older drawing\n' >"$before/$name"; done
 for name in zero.nc zero.dxf zero.session zero.reg; do ln -s /dev/zero "$before/$name"; done
