@@ -4,10 +4,11 @@
 // met there, in the extents' pass and in the expansion alike, the nodes of
 // what those entities draw, and the points of splines of high degree. It
 // bounds the time and memory of a file whose references multiply (arrays of
-// arrays, deep nesting) or whose curves cost without end: a visit costs
-// about the same whatever it does, and the whole budget a tenth of a second
-// (a few seconds under the fuzz build's sanitizers), while a drawing of a
-// quarter million entities brought in through blocks stays within it.
+// arrays, deep nesting) or whose curves cost without end: the whole budget
+// takes at most about a third of a second (a few seconds under the fuzz
+// build's sanitizers, where an entity drawn costs the most), while a
+// drawing of tens of thousands of entities brought in through blocks stays
+// within it.
 #pragma once
 
 #include <cstdint>
