@@ -1,6 +1,7 @@
 // Whole files on Windows: a save goes to a temporary file beside the target,
 // committed and moved over it; a character device (NUL, CON) is written to
-// as it is. Every file is opened in binary mode.
+// as it is. Every file is opened in binary mode. The temporary files that
+// ended processes left are removed by the next save of their file.
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -51,8 +52,31 @@ bool WriteDirectly(const std::string& path, const FileFiller& fill, std::string*
   return ok;
 }
 
+// The temporary files of earlier saves of `path` that were left behind by
+// processes ended while they wrote, removed; how many. A save holds its
+// temporary file open without sharing its deletion, so the file of a live
+// one can't be deleted: only those no process holds go.
+size_t RemoveStaleTemporaries(const std::string& folder, const std::string& path) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  size_t removed = 0;
+  do {
+    bool plain = !(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+    if (plain && file_system::IsTemporaryOf(found.cFileName, folder, path) &&
+        DeleteFileA((folder + found.cFileName).c_str())) {
+      ++removed;
+    }
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return removed;
+}
+
 // The new file beside `path`, moved over it once complete.
 bool WriteBeside(const std::string& path, const FileFiller& fill, std::string* reason) {
+  if (size_t stale = RemoveStaleTemporaries(FolderOf(path), path)) {
+    file_system::Notice(file_system::StaleRemovedText(stale, path));
+  }
   std::string temp = file_system::TemporaryPattern(FolderOf(path), path);
   std::vector<char> pattern(temp.begin(), temp.end());
   pattern.push_back('\0');
@@ -114,7 +138,8 @@ bool WriteWholeFile(const std::string& path, const FileFiller& fill, std::string
 
 // Nothing to take here: a write to a pipe without a reader fails as it is,
 // and there is no file size limit. A process ended by Ctrl-C or from
-// outside leaves its temporary file to the user.
+// outside leaves its temporary file, which the C runtime can't remove
+// while it is open; the next save of the same file removes it.
 void TakeSignalsForSaves() {}
 
 // Names are the same file whatever their letters' case.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/base/device.h"
 #include "host/base/error.h"
 #include "host/base/text.h"
 #include "host/base/transcript.h"
@@ -22,6 +23,9 @@ constexpr uint32_t kFirstDragAddress = 0x10000;
 // The bytes a typed text may take in the module's answer buffer, its NUL
 // included (shell/host.h).
 constexpr size_t kTypedTextSize = 4096;
+// The input flag of a text request that asks for a file's name (ISOM's):
+// the module opens what is typed.
+constexpr uint32_t kInputFileName = 0x00080000;
 
 struct RunningCommand {
   bool running = false;
@@ -132,6 +136,11 @@ void CompleteRequest(int32_t endFlag) {
 void GiveText(const std::string& text) {
   DataRequest* request = OpenRequest("type", kInputText);
   std::string problem = WhyNotWhole(text, kTypedTextSize);
+  // A file's name names no device, as in the file dialog: the module
+  // would read it without end.
+  if (problem.empty() && (request->inputFlags & kInputFileName) && IsRefusedDevice(text)) {
+    problem = kDeviceReason;
+  }
   if (!problem.empty()) {
     Say("type refused (" + problem + ")");
     CompleteRequest(kInputCancelled);

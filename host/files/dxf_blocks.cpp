@@ -12,10 +12,55 @@ namespace {
 // Blocks nested deeper than this are left out.
 constexpr int kMaxNesting = 16;
 
+const std::string kByBlockLinetype = "BYBLOCK";
+
 const std::string kSplineBeyondBudget =
     "SPLINE (its points beyond the budget of " + std::to_string(kBlockVisits) + " visits)";
 
 uint64_t CellsOf(const Item& insert) { return uint64_t(insert.rows) * uint64_t(insert.cols); }
+
+// What an INSERT of the file leads to, found once for all its visits: its
+// block (none where the file has no such block) and the maps that place
+// the block's entities.
+struct Reference {
+  const Block* block = nullptr;
+  Transform unbased;  // the block's base to its origin, scaled
+  Transform turned;   // then turned and moved to the insertion point
+  Transform whole;    // both, for the extents (which leave out columns and rows)
+};
+using References = std::unordered_map<const Item*, Reference>;
+
+References ReferencesOf(const DrawingReader& reader) {
+  References references;
+  auto add = [&](const Block& block) {
+    for (const Item& item : block.items) {
+      if (item.kind != Item::kInsert) continue;
+      Reference& reference = references[&item];
+      auto found = reader.blocks.find(item.text);
+      if (found == reader.blocks.end()) continue;
+      const Vec base = found->second.base;
+      reference.block = &found->second;
+      reference.unbased = Transform::Scale(item.sx, item.sy).After(Transform::Move(-base.x, -base.y));
+      reference.turned =
+          Transform::Move(item.at[0].x, item.at[0].y).After(Transform::Turn(item.angle));
+      reference.whole = Transform::Move(item.at[0].x, item.at[0].y)
+                            .After(Transform::Turn(item.angle))
+                            .After(Transform::Scale(item.sx, item.sy))
+                            .After(Transform::Move(-base.x, -base.y));
+    }
+  };
+  add(reader.model);
+  for (const auto& entry : reader.blocks) add(entry.second);
+  return references;
+}
+
+// The nodes of the shapes from `first` on, in visits: a curve of a block
+// costs by the points it is cut into.
+uint64_t VisitsOfNodes(const std::vector<Shape>& shapes, size_t first) {
+  uint64_t nodes = 0;
+  for (size_t i = first; i < shapes.size(); ++i) nodes += shapes[i].nodes.size();
+  return nodes / kNodesPerVisit;
+}
 
 // A cell of a reference visits its block and the entities of the block
 // that the drawing can't hold, which it counts.
@@ -25,19 +70,37 @@ uint64_t VisitsOfCell(const Block& block) {
   return visits;
 }
 
+// A curve cut into chords at a tolerance: its points, in its own
+// coordinates, and whether the budget ran out before them.
+struct CutPoints {
+  double tolerance = 0;
+  std::vector<Vec> points;
+  bool spent = false;
+};
+
 class Expander {
  public:
   Expander(const DrawingReader& reader, double tolerance, VisitBudget* budget)
-      : reader_(reader), tolerance_(tolerance), budget_(budget) {}
+      : references_(ReferencesOf(reader)), tolerance_(tolerance), budget_(budget) {}
 
   std::vector<Shape> shapes;
   std::map<std::string, int> skipped;
   uint64_t cellsLeftOut = 0;
 
+  // The kinds each block left out, as often as it was brought in.
+  void CountSkipped() {
+    for (const auto& entry : expansions_) {
+      for (const auto& kind : entry.first->skipped) {
+        skipped[kind.first] += kind.second * static_cast<int>(entry.second);
+      }
+    }
+    expansions_.clear();
+  }
+
   // Model space's own entities (depth 0) are the file's and cost nothing;
   // those of a block cost a visit each.
   void Expand(const Block& block, const Transform& t, const NamedAttributes& outer, int depth) {
-    for (const auto& entry : block.skipped) skipped[entry.first] += entry.second;
+    if (!block.skipped.empty()) ++expansions_[&block];
     for (const Item& item : block.items) {
       if (depth > 0 && !budget_->Spend()) {
         if (item.kind == Item::kInsert) cellsLeftOut += CellsOf(item);
@@ -47,7 +110,9 @@ class Expander {
       if (item.kind == Item::kInsert) {
         ExpandInsert(item, t, named, depth);
       } else {
-        Place(item, t, named);
+        size_t first = shapes.size();
+        Place(item, t, named, depth > 0);
+        if (depth > 0) budget_->SpendAtMost(VisitsOfNodes(shapes, first));
       }
     }
   }
@@ -61,24 +126,21 @@ class Expander {
     NamedAttributes named = own;
     if (named.layer == "0") named.layer = outer.layer;
     if (named.color == kByBlock) named.color = outer.color;
-    if (UpperText(named.linetype) == "BYBLOCK") named.linetype = outer.linetype;
+    if (SameNoCase(named.linetype, kByBlockLinetype)) named.linetype = outer.linetype;
     if (named.lineweight == kLineweightByBlock) named.lineweight = outer.lineweight;
     return named;
   }
 
   void ExpandInsert(const Item& insert, const Transform& t, const NamedAttributes& named,
                     int depth) {
-    auto found = reader_.blocks.find(insert.text);
-    if (found == reader_.blocks.end() || depth >= kMaxNesting) {
-      ++skipped[found == reader_.blocks.end() ? "INSERT (no such block)"
-                                              : "INSERT (nested too deep)"];
+    const Reference& reference = references_.at(&insert);
+    if (!reference.block || depth >= kMaxNesting) {
+      ++skipped[!reference.block ? "INSERT (no such block)" : "INSERT (nested too deep)"];
       return;
     }
-    const Block& block = found->second;
-    Transform unbased = Transform::Scale(insert.sx, insert.sy).After(
-        Transform::Move(-block.base.x, -block.base.y));
-    Transform turned = Transform::Move(insert.at[0].x, insert.at[0].y)
-                           .After(Transform::Turn(insert.angle));
+    const Block& block = *reference.block;
+    const Transform& unbased = reference.unbased;
+    const Transform& turned = reference.turned;
     uint64_t visits = VisitsOfCell(block), cellsTaken = 0;
     for (int row = 0; row < insert.rows; ++row) {
       for (int col = 0; col < insert.cols; ++col) {
@@ -114,10 +176,26 @@ class Expander {
     // the first again.
     size_t count = closed && points.size() > 2 ? points.size() - 1 : points.size();
     for (size_t i = 0; i < count; ++i) shape.nodes.push_back(ToPoint(t.Apply(points[i])));
-    shapes.push_back(shape);
+    shapes.push_back(std::move(shape));
   }
 
-  void Place(const Item& item, const Transform& t, const NamedAttributes& named) {
+  // The points of an item's curve at this tolerance; those of a block's
+  // curve are cut once for all the cells that bring it in at one scale.
+  template <typename CutCurve>
+  const CutPoints& Cut(const Item& item, double tolerance, bool fromBlock, CutCurve cut) {
+    CutPoints* entry = &once_;
+    if (fromBlock) {
+      auto found = cut_.find(&item);
+      if (found != cut_.end() && found->second.tolerance == tolerance) return found->second;
+      entry = &cut_[&item];
+    }
+    entry->tolerance = tolerance;
+    entry->spent = false;
+    entry->points = cut(&entry->spent);
+    return *entry;
+  }
+
+  void Place(const Item& item, const Transform& t, const NamedAttributes& named, bool fromBlock) {
     // Sampled in the item's own coordinates, so that the chords stay within
     // the tolerance once the map has stretched them.
     double scale = t.MaxScale();
@@ -127,7 +205,7 @@ class Expander {
       case Item::kLine: {
         Shape shape = Start(item.kind == Item::kPoint ? kKindPoint : kKindLine, named);
         for (const Vec& p : item.at) shape.nodes.push_back(ToPoint(t.Apply(p)));
-        shapes.push_back(shape);
+        shapes.push_back(std::move(shape));
         return;
       }
       case Item::kCircle:
@@ -146,37 +224,42 @@ class Expander {
         }
         shape.text = item.text;
         shape.justification = item.justification;
-        shapes.push_back(shape);
+        shapes.push_back(std::move(shape));
         return;
       }
       case Item::kPolyline: {
         bool bulges = false;
         for (const Vertex& v : item.vertices) bulges = bulges || std::fabs(v.bulge) > 1e-9;
         if (item.vertices.empty()) return;  // nothing to draw
-        std::vector<Vec> points =
-            bulges ? BulgePoints(item.vertices, item.closed, tolerance) : std::vector<Vec>();
-        if (!bulges) {
-          for (const Vertex& v : item.vertices) points.push_back(v.at);
-        }
         Shape shape = Start(kKindPolyline, named);
         shape.closed = item.closed;
         shape.sampled = bulges;
-        for (const Vec& p : points) shape.nodes.push_back(ToPoint(t.Apply(p)));
-        shapes.push_back(shape);
+        if (bulges) {
+          const CutPoints& cut = Cut(item, tolerance, fromBlock, [&](bool*) {
+            return BulgePoints(item.vertices, item.closed, tolerance);
+          });
+          for (const Vec& p : cut.points) shape.nodes.push_back(ToPoint(t.Apply(p)));
+        } else {
+          for (const Vertex& v : item.vertices) shape.nodes.push_back(ToPoint(t.Apply(v.at)));
+        }
+        shapes.push_back(std::move(shape));
         return;
       }
       case Item::kEllipse: {
         bool whole = item.sweep >= 2 * kPi - 1e-9;
-        PutPoints(EllipsePoints(item.at[0], item.at[1], item.radius, item.start, item.sweep,
-                                tolerance),
-                  whole, t, named);
+        const CutPoints& cut = Cut(item, tolerance, fromBlock, [&](bool*) {
+          return EllipsePoints(item.at[0], item.at[1], item.radius, item.start, item.sweep,
+                               tolerance);
+        });
+        PutPoints(cut.points, whole, t, named);
         return;
       }
       case Item::kSpline: {
-        bool spent = false;
-        std::vector<Vec> points = SplinePoints(item.spline, tolerance, budget_, &spent);
-        if (spent) ++skipped[kSplineBeyondBudget];
-        if (points.size() >= 2) PutPoints(points, item.spline.closed, t, named);
+        const CutPoints& cut = Cut(item, tolerance, fromBlock, [&](bool* spent) {
+          return SplinePoints(item.spline, tolerance, budget_, spent);
+        });
+        if (cut.spent) ++skipped[kSplineBeyondBudget];
+        if (cut.points.size() >= 2) PutPoints(cut.points, item.spline.closed, t, named);
         return;
       }
       case Item::kInsert:
@@ -216,10 +299,13 @@ class Expander {
       }
       shape.sweep = item.sweep;
     }
-    shapes.push_back(shape);
+    shapes.push_back(std::move(shape));
   }
 
-  const DrawingReader& reader_;
+  const References references_;
+  CutPoints once_;  // a curve of model space, cut for its one visit
+  std::unordered_map<const Item*, CutPoints> cut_;
+  std::unordered_map<const Block*, uint64_t> expansions_;
   double tolerance_;
   VisitBudget* budget_;
 };
@@ -238,24 +324,20 @@ struct Extents {
 };
 
 // The budget spent, the rest is left out of the extents.
-void AddExtents(const DrawingReader& reader, const Block& block, const Transform& t, int depth,
+void AddExtents(const References& references, const Block& block, const Transform& t, int depth,
                 VisitBudget* budget, Extents* box) {
   for (const Item& item : block.items) {
     if (depth > 0 && !budget->Spend()) return;
     switch (item.kind) {
       case Item::kInsert: {
-        auto found = reader.blocks.find(item.text);
-        if (found == reader.blocks.end() || depth >= kMaxNesting) break;
+        const Reference& reference = references.at(&item);
+        if (!reference.block || depth >= kMaxNesting) break;
         if (!budget->Spend()) {  // model space's own entities still count
           if (depth > 0) return;
           break;
         }
-        Transform placed = Transform::Move(item.at[0].x, item.at[0].y)
-                               .After(Transform::Turn(item.angle))
-                               .After(Transform::Scale(item.sx, item.sy))
-                               .After(Transform::Move(-found->second.base.x,
-                                                      -found->second.base.y));
-        AddExtents(reader, found->second, t.After(placed), depth + 1, budget, box);
+        AddExtents(references, *reference.block, t.After(reference.whole), depth + 1, budget,
+                   box);
         break;
       }
       case Item::kArc:
@@ -325,12 +407,13 @@ std::string SelfInsertingBlock(const DrawingReader& reader) {
 ExpandedDrawing Expand(const DrawingReader& reader, double tolerance, VisitBudget* budget) {
   Expander expander(reader, tolerance, budget);
   expander.Expand(reader.model, Transform(), NamedAttributes(), 0);
+  expander.CountSkipped();
   return ExpandedDrawing{std::move(expander.shapes), std::move(expander.skipped),
                          expander.cellsLeftOut};
 }
 
 double SpanOfModel(const DrawingReader& reader, VisitBudget* budget) {
   Extents box;
-  AddExtents(reader, reader.model, Transform(), 0, budget, &box);
+  AddExtents(ReferencesOf(reader), reader.model, Transform(), 0, budget, &box);
   return box.Span();
 }

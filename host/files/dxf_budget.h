@@ -1,16 +1,21 @@
 // The work that opening a DXF file may take beyond reading its entities,
 // in visits: each cell of an INSERT (its block brought in once, and each
-// entity of it the drawing can't hold and counts) and each entity of a
-// block met there, in the extents' pass and in the expansion alike, and
-// the points of splines of high degree. It bounds the time and
-// memory of a file whose references multiply (arrays of arrays, deep
-// nesting) or whose curves cost without end, by a number that a drawing of
-// a few million entities stays within.
+// entity of it the drawing can't hold and counts) and each entity of a block
+// met there, in the extents' pass and in the expansion alike, the nodes of
+// what those entities draw, and the points of splines of high degree. It
+// bounds the time and memory of a file whose references multiply (arrays of
+// arrays, deep nesting) or whose curves cost without end: the whole budget
+// takes at most about a third of a second (a few seconds under the fuzz
+// build's sanitizers, where an entity drawn costs the most), while a
+// drawing of tens of thousands of entities brought in through blocks stays
+// within it.
 #pragma once
 
 #include <cstdint>
 
-constexpr uint64_t kBlockVisits = 4000000;
+constexpr uint64_t kBlockVisits = 250000;
+// A shape placed from a block costs a visit more for each of these nodes.
+constexpr uint64_t kNodesPerVisit = 2;
 
 struct VisitBudget {
   uint64_t left = kBlockVisits;
@@ -20,4 +25,6 @@ struct VisitBudget {
     left -= visits;
     return true;
   }
+  // `visits` more, or all that are left.
+  void SpendAtMost(uint64_t visits) { left -= visits < left ? visits : left; }
 };

@@ -48,6 +48,6 @@ std::vector<Vec> EllipsePoints(Vec center, Vec major, double ratio, double start
 // fewer than two, through its fit points. A point of degree p costs the
 // square of p over kDeBoorPerVisit visits of *budget (none: no bound);
 // when they run out, the spline gives no points and *spent is set.
-constexpr int kDeBoorPerVisit = 64;
+constexpr int kDeBoorPerVisit = 16;
 std::vector<Vec> SplinePoints(const Spline& spline, double tolerance,
                               VisitBudget* budget = nullptr, bool* spent = nullptr);

@@ -61,8 +61,9 @@ struct Transform {
   }
   static Transform Turn(double degrees) {
     Transform t;
-    double r = degrees * kRadiansPerDegree;
-    t.a = PortableCos(r), t.b = -PortableSin(r), t.c = PortableSin(r), t.d = PortableCos(r);
+    double sine, cosine;
+    PortableSinCos(degrees * kRadiansPerDegree, &sine, &cosine);
+    t.a = cosine, t.b = -sine, t.c = sine, t.d = cosine;
     return t;
   }
 };

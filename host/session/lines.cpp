@@ -206,10 +206,18 @@ bool RunDumpLine(const SessionLine& line) {
   return true;
 }
 
+std::string (*runFileAt)(const std::string& path) = nullptr;
+
 bool RunSaveLine(const SessionLine& line) {
   if (Count(line) != 2) return false;
+  const std::string& path = line.words[1].text;
+  std::string input = runFileAt ? runFileAt(path) : std::string();
   std::string error;
-  if (!SaveDrawing(line.words[1].text, SessionFileOptions().pictures, &error)) SessionError(error);
+  if (!input.empty()) {
+    SessionError("save " + path + " would write over " + input + ", the same file");
+  } else if (!SaveDrawing(path, SessionFileOptions().pictures, &error)) {
+    SessionError(error);
+  }
   return true;
 }
 
@@ -263,6 +271,8 @@ const LineKind* FindLineKind(const Word& word) {
 }
 
 }  // namespace
+
+void SetRunFileAt(std::string (*check)(const std::string& path)) { runFileAt = check; }
 
 bool RunRegistryLine(const SessionLine& line) {
   if (line.words.size() != 1) return false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/base/file.h"
+#include "host/session/runner.h"
 
 namespace {
 
@@ -71,11 +72,32 @@ bool LockRegistry(const std::string& path) {
   return false;
 }
 
+// The files named but --out, known, for the run's saves.
+std::vector<NamedFile> runFiles;
+
+// The file the run reads or writes back, other than --out, that a save to
+// `path` would write over, as the command line names it ("the session
+// s.session", "--registry user.reg"); empty for none.
+std::string RunFileAt(const std::string& path) {
+  FileIdentity identity;
+  if (runFiles.empty() || !IdentifyFile(path, &identity)) return std::string();
+  for (const NamedFile& file : runFiles) {
+    if (file.identity == identity) return file.role + " " + file.path;
+  }
+  return std::string();
+}
+
 }  // namespace
 
 int ClaimRunFiles(const CommandLine& line) {
-  if (!NoneWrittenOver(FilesNamed(line))) return kExitUsage;
+  std::vector<NamedFile> files = FilesNamed(line);
+  if (!NoneWrittenOver(files)) return kExitUsage;
+  for (NamedFile& file : files) {
+    if (file.known && file.role != "--out") runFiles.push_back(std::move(file));
+  }
   if (RegistryWritten(line) && !LockRegistry(line.registry)) return kExitFailed;
   SetFileNotices([](const std::string& notice) { Say(notice); });
+  SetRunFileAt(RunFileAt);
   return 0;
 }
+

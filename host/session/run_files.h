@@ -11,6 +11,7 @@
 // in session mode, or with --save-registry) is the same file as another it
 // names, by identity and not by name (a link, a hard link); kExitFailed
 // when another run keeps the registry file too long. A file read twice is
-// no conflict. From here on, what a save does besides its file (stale
+// no conflict. A session's `save` lines are held to the same from here on
+// (SetRunFileAt). From here on, what a save does besides its file (stale
 // temporary files removed) is said on standard error.
 int ClaimRunFiles(const CommandLine& line);

@@ -38,6 +38,11 @@ const Session* RunSessions(const std::vector<Session>& sessions);
 // The error line of the last session that failed (`error: line N: ...`),
 // empty when none has.
 std::string LastSessionError();
+// Where a session's `save FILE` would write over a file of the run (one it
+// reads or writes back), the function that names it ("the session
+// s.session"; empty for none): set by the program that knows the run's
+// files, and by default none.
+void SetRunFileAt(std::string (*runFileAt)(const std::string& path));
 // Detaches the module (reason 0), as at exit.
 void HostDetach();
 // A new drawing, an empty registry, the default host key, no queued

@@ -84,7 +84,7 @@ def attdef(tag):
                   (2, tag), (70, 0))
 
 
-BUDGET = "INSERT cells: the block references took all 4000000 visits"
+BUDGET = "INSERT cells: the block references took all 250000 visits"
 DAMAGED = " is a damaged DXF file: "
 
 # name, the file's text, whether it opens, what the transcript must hold
@@ -98,13 +98,16 @@ ROWS = [
      False, DAMAGED + 'block "A" inserts itself'),
     ("an empty block's 1e6 x 1e6 array",
      drawing([("E", "")], insert("E", 1000000, 1000000)),
-     True, "skipped 999996000001 " + BUDGET),
-    ("a 2000 x 1000 array of a line",
+     True, "skipped 999999750001 " + BUDGET),
+    ("a 250 x 300 array of a line, within the budget",
+     drawing([("L", line())], insert("L", 250, 300)),
+     True, ""),
+    ("a 2000 x 1000 array of a line: a cell, the line and its two nodes 3 visits",
      drawing([("L", line())], insert("L", 2000, 1000)),
-     True, "skipped 1 " + BUDGET),
+     True, "skipped 1916667 " + BUDGET),
     ("a 1e5 x 1e5 array of 1000 hatches",
      drawing([("H", hatches(1000))], insert("H", 100000, 100000)),
-     True, "skipped 3996000 HATCH\nskipped 9999996004 " + BUDGET),
+     True, "skipped 249000 HATCH\nskipped 9999999751 " + BUDGET),
     ("hex real", with_real("0x10"), False, DAMAGED + "line 20 holds no number"),
     ("inf real", with_real("inf"), False, DAMAGED + "line 20 holds no number"),
     ("infinity real", with_real("-infinity"), False, DAMAGED + "line 20 holds no number"),
@@ -117,7 +120,7 @@ ROWS = [
     ("EOF alone", END, True, ""),
     ("spline of 65535 points and 65539 knots", spline(65535), True, ""),
     ("spline of degree 1000", spline(3000, 1000, False),
-     True, "skipped 1 SPLINE (its points beyond the budget of 4000000 visits)"),
+     True, "skipped 1 SPLINE (its points beyond the budget of 250000 visits)"),
     ("a value beyond the longest line", long_value(4 << 20),
      False, DAMAGED + "line 26 is longer than 1022 characters"),
     ("a binary DXF file", "AutoCAD Binary DXF\r\n\x1a\x00" + "\x00\x02" * 8,

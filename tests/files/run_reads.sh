@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What the host does with inputs that are no plain file, row by row: a
 # program past 2 GiB, devices given as a program, a DXF drawing, a session,
-# a registry or a rules file, or through the file dialog; pipes and FIFOs.
+# a registry or a rules file, or through the file dialog or typed at ISOM;
+# pipes and FIFOs.
 # Each row runs `xphost ARGS` in a fresh folder holding the user's files
 # (an older drawing, a program, links to /dev/zero and /dev/urandom, a
 # FIFO), optionally fed through a pipe or a FIFO, then checks the exit
@@ -14,16 +15,14 @@
 #   pipe:FILE   standard input is a pipe that FILE is written into
 #   stdin:FILE  standard input is FILE itself
 #   fifo:FILE   FILE is written into the folder's FIFO `fifo` while xphost runs
-# and the checks are
-#   err:TEXT   standard error holds TEXT    out:TEXT  standard output holds TEXT
-#   kept:FILE  FILE is byte for byte as before the run
-#   same:FILE:OTHER   FILE is written, byte for byte as OTHER of the folder before
+# and the checks are those of rows.sh.
 set -u
 xphost=$1
+. "$(dirname "$0")/rows.sh"
 
 too_small="not in range 2.2250738585072014e-308 to 1.7976931348623157e+308"
 rows=(
-  "a program past 2 GiB|0||--import big.nc --out out.txt|err:big.nc: 2 lines read, 4 entities (2 lines, 2 texts)|same:out.txt:small.txt"
+  "a program past 2 GiB|0||--import big.nc --out out.txt|err:big.nc: 2 lines read, 4 entities (2 lines, 2 texts)|same:out.txt:before/small.txt"
   "/dev/zero as the program|1||--import zero.nc --out keep.txt|err:xphost: cannot read zero.nc: it is a device|kept:keep.txt"
   "/dev/urandom as the program|1||--import random.nc --out keep.txt|err:xphost: cannot read random.nc: it is a device|kept:keep.txt"
   "/dev/zero as a DXF drawing|1||--out keep.txt open_zero.session|out:error: line 1: cannot read zero.dxf: it is a device|kept:keep.txt"
@@ -32,7 +31,8 @@ rows=(
   "/dev/zero as the registry|1||--registry zero.reg empty.session|err:xphost: registry file zero.reg, cannot be read: it is a device"
   "/dev/zero as the rules|1||--import program.nc --rules zero.reg --out keep.txt|err:cannot read zero.reg: it is a device|kept:keep.txt"
   "/dev/zero from the file dialog|0||--out out.txt iso_zero.session|out:file \"Import ISO file\" -> refused (it is a device)|out:done ISO"
-  "a program from a FIFO|0|fifo:program.nc|--import fifo --out out.txt|err:fifo: 3 lines read, 6 entities (3 lines, 3 texts)|same:out.txt:program.txt"
+  "/dev/zero typed at ISOM|0||--out out.txt isom_zero.session|out:type refused (it is a device)|out:done ISOM"
+  "a program from a FIFO|0|fifo:program.nc|--import fifo --out out.txt|err:fifo: 3 lines read, 6 entities (3 lines, 3 texts)|same:out.txt:before/program.txt"
   "a program from a pipe|0|pipe:long.nc|--import /dev/stdin|err:/dev/stdin: 2 lines read (4 as the import numbers them: it reads a line of more than 249 characters in pieces), 4 entities (2 lines, 2 texts)"
   "a session from a FIFO|0|fifo:lines.session|--out out.txt fifo|out:> add line 0 0 10 10|out:> add line 10 10 20 0"
   "a tolerance below the smallest|2||--chord-tolerance 5e-324 empty.session|err:Value 5e-324 $too_small (xphost"
@@ -42,17 +42,6 @@ fail=0
 work=$(mktemp -d)
 feeder=
 trap '[ -n "$feeder" ] && kill "$feeder" 2>/dev/null; rm -rf "$work"' EXIT
-
-check() {
-  local dir=$1 what=$2 rest=${2#*:}
-  case "$what" in
-    err:*) grep -qF -- "$rest" "$work/stderr" ;;
-    out:*) grep -qF -- "$rest" "$work/stdout" ;;
-    kept:*) cmp -s "$dir/$rest" "$work/before/$rest" ;;
-    same:*) cmp -s "$dir/${rest%%:*}" "$work/before/${rest#*:}" ;;
-    *) echo "unknown check $what"; return 1 ;;
-  esac
-}
 
 # What the user has before each run. The program past 2 GiB is a sparse
 # file outside the folder: two blocks and a Ctrl-Z, which ends the program
@@ -69,6 +58,7 @@ printf 'G0 X0 Y0\nG1 X10 Y10\nG1 X20 Y0\n' >"$before/program.nc"
 printf 'add line 0 0 10 10\nadd line 10 10 20 0\n' >"$before/lines.session"
 printf 'open zero.dxf\n' >"$before/open_zero.session"
 printf 'event 12\nfile zero.nc\ncommand ISO\n' >"$before/iso_zero.session"
+printf 'event 12\ncommand ISOM\ntype zero.nc\n' >"$before/isom_zero.session"
 printf '# nothing\n' >"$before/empty.session"
 for name in keep.txt out.txt; do printf 'an older drawing\n' >"$before/$name"; done
 for name in zero.nc zero.dxf zero.session zero.reg; do ln -s /dev/zero "$before/$name"; done
@@ -117,16 +107,8 @@ for row in "${rows[@]}"; do
   for c in "${fields[@]:4}"; do
     [ -z "$c" ] || check "$dir" "$c" || problems+=("failed: $c")
   done
-  names=$(ls -A "$dir")
-  [ "$names" = "$names_before" ] ||
-    problems+=("the folder holds other names: $(diff <(echo "$names_before") <(echo "$names") | grep '^[<>]' | tr '\n' ' ')")
-  if [ ${#problems[@]} -eq 0 ]; then
-    echo "PASS $name"
-  else
-    fail=1
-    echo "FAIL $name: xphost $args"
-    printf '  %s\n' "${problems[@]}"
-    sed 's/^/  stderr: /' "$work/stderr" | head -n 5
-  fi
+  problem=$(names_problem "$dir" "$names_before")
+  [ -z "$problem" ] || problems+=("$problem")
+  report "$name" ": xphost $args" "${problems[@]}"
 done
 exit $fail

@@ -17,14 +17,11 @@
 #   writers      20 runs write one drawing at once (STATUS: each run's)
 #   registry     two runs change one registry file at once, 5 times
 #                (STATUS: each run's)
-# and the checks are
-#   err:TEXT   standard error holds TEXT    out:TEXT  standard output holds TEXT
-#   kept:FILE  FILE is byte for byte as before    new:FILE  FILE was written anew
-#   has:FILE:TEXT  FILE holds TEXT          eof:FILE  FILE is a whole DXF drawing
-#   extra:NAME,NAME  names the folder holds besides the user's files
+# and the checks are those of rows.sh.
 set -u
 xphost=$1
 gen_program=$2
+. "$(dirname "$0")/rows.sh"
 
 rows=(
   "SIGINT during a save|signal:INT|130|kept:drawing.dxf"
@@ -42,20 +39,6 @@ trap 'rm -rf "$work"' EXIT
 # Background runs get SIGINT as a foreground one would (a shell without job
 # control starts them with it ignored), each in a process group of its own.
 set -m
-
-check() {
-  local dir=$1 what=$2 rest=${2#*:}
-  case "$what" in
-    err:*) grep -qF -- "$rest" "$work/stderr" ;;
-    out:*) grep -qF -- "$rest" "$work/stdout" ;;
-    kept:*) cmp -s "$dir/$rest" "$work/before/$rest" ;;
-    new:*) [ -f "$dir/$rest" ] && ! cmp -s "$dir/$rest" "$work/before/$rest" ;;
-    has:*) grep -qF -- "${rest#*:}" "$dir/${rest%%:*}" ;;
-    eof:*) [ "$(tail -n 1 "$dir/$rest")" = EOF ] ;;
-    extra:*) ;;
-    *) echo "unknown check $what"; return 1 ;;
-  esac
-}
 
 # What the user has before each run.
 before=$work/before
@@ -180,20 +163,11 @@ for row in "${rows[@]}"; do
   for c in "${fields[@]:3}"; do
     [ -z "$c" ] || check "$dir" "$c" || problems+=("failed: $c")
     case "$c" in
-      extra:*) names_want=$(printf '%s\n%s\n' "$names_before" "${c#extra:}" | tr ',' '\n' | LC_ALL=C sort) ;;
+      extra:*) names_want=$(printf '%s\n%s\n' "$names_before" "${c#extra:}" | tr ',' '\n') ;;
     esac
   done
-  names=$(ls -A "$dir" | LC_ALL=C sort)
-  names_want=$(echo "$names_want" | LC_ALL=C sort)
-  [ "$names" = "$names_want" ] ||
-    problems+=("the folder holds other names: $(diff <(echo "$names_want") <(echo "$names") | grep '^[<>]' | tr '\n' ' ')")
-  if [ ${#problems[@]} -eq 0 ]; then
-    echo "PASS $name"
-  else
-    fail=1
-    echo "FAIL $name ($what)"
-    printf '  %s\n' "${problems[@]}"
-    sed 's/^/  stderr: /' "$work/stderr" | head -n 5
-  fi
+  problem=$(names_problem "$dir" "$names_want")
+  [ -z "$problem" ] || problems+=("$problem")
+  report "$name" " ($what)" "${problems[@]}"
 done
 exit $fail

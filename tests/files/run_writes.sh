@@ -13,14 +13,10 @@
 #
 # A row is NAME|STATUS|LIMIT|ARGS|CHECK|CHECK... where LIMIT is a file size
 # limit in KiB for the run (empty: none; a write past it fails with EFBIG)
-# and the checks are
-#   err:TEXT   standard error holds TEXT    out:TEXT  standard output holds TEXT
-#   kept:FILE  FILE is byte for byte as before the run
-#   new:FILE   FILE was written anew
-#   link:NAME:TARGET  NAME is still a symbolic link to TARGET
-#   mode:FILE:BITS    FILE has the permission bits BITS (octal)
+# and the checks are those of rows.sh.
 set -u
 xphost=$1
+. "$(dirname "$0")/rows.sh"
 
 rows=(
   "txt to /dev/full|1||--out full.txt lines.session|err:xphost: cannot write full.txt: No space left on device|link:full.txt:/dev/full"
@@ -54,24 +50,14 @@ rows=(
   "--rules as --out|2||--import program.nc --rules keep.txt --out keep.txt|err:xphost: --out keep.txt would write over --rules keep.txt, the same file|kept:keep.txt"
   "--save-registry over the program|2||--import prog.txt --registry prog_link.txt --save-registry|err:xphost: --registry prog_link.txt would write over --import prog.txt, the same file|kept:prog.txt"
   "a session given twice|0||--out keep.txt lines.session lines.session|new:keep.txt"
+  "save line over its session|1||save_self.session|out:error: line 2: save save_self.session would write over the session save_self.session, the same file|kept:save_self.session"
+  "save line over the program|1||--import prog.txt save_prog.session|err:save prog_link.txt would write over --import prog.txt, the same file|kept:prog.txt"
+  "save line over the registry|1||--registry user.reg save_reg.session|out:error: line 1: save user.reg would write over --registry user.reg, the same file|kept:user.reg"
 )
 
 fail=0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-check() {
-  local dir=$1 what=$2 rest=${2#*:}
-  case "$what" in
-    err:*) grep -qF -- "$rest" "$work/stderr" ;;
-    out:*) grep -qF -- "$rest" "$work/stdout" ;;
-    kept:*) cmp -s "$dir/$rest" "$work/before/$rest" ;;
-    new:*) [ -f "$dir/$rest" ] && ! cmp -s "$dir/$rest" "$work/before/$rest" ;;
-    link:*) [ -L "$dir/${rest%%:*}" ] && [ "$(readlink "$dir/${rest%%:*}")" = "${rest#*:}" ] ;;
-    mode:*) [ "$(stat -c %a "$dir/${rest%%:*}")" = "${rest#*:}" ] ;;
-    *) echo "unknown check $what"; return 1 ;;
-  esac
-}
 
 # What the user has before each run.
 before=$work/before
@@ -80,6 +66,9 @@ for i in $(seq 1 100); do echo "add line $i 0 $((i * 7 % 50)) 10"; done >"$befor
 printf 'add line 0 0 1 1\nsave full.dxf\n' >"$before/save_full.session"
 printf 'event 12\ncommand EXPLOPT\nchoose 1030\nset 1033 25\nclick 1\n' >"$before/change.session"
 printf '# nothing\n' >"$before/empty.session"
+printf 'add line 0 0 1 1\nsave save_self.session\n' >"$before/save_self.session"
+printf 'save prog_link.txt\n' >"$before/save_prog.session"
+printf 'save user.reg\n' >"$before/save_reg.session"
 printf 'G0 X0 Y0\nG1 X10 Y10\n' >"$before/program.nc"
 # A program by a drawing's name, a link and a hard link to it, a session so.
 cp "$before/program.nc" "$before/prog.txt"
@@ -127,16 +116,8 @@ for row in "${rows[@]}"; do
   for c in "${fields[@]:4}"; do
     [ -z "$c" ] || check "$dir" "$c" || problems+=("failed: $c")
   done
-  names=$(ls -A "$dir")
-  [ "$names" = "$names_before" ] ||
-    problems+=("the folder holds other names: $(diff <(echo "$names_before") <(echo "$names") | grep '^[<>]' | tr '\n' ' ')")
-  if [ ${#problems[@]} -eq 0 ]; then
-    echo "PASS $name"
-  else
-    fail=1
-    echo "FAIL $name: xphost $args"
-    printf '  %s\n' "${problems[@]}"
-    sed 's/^/  stderr: /' "$work/stderr" | head -n 5
-  fi
+  problem=$(names_problem "$dir" "$names_before")
+  [ -z "$problem" ] || problems+=("$problem")
+  report "$name" ": xphost $args" "${problems[@]}"
 done
 exit $fail

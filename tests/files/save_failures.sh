@@ -15,24 +15,23 @@
 # A row is NAME|STATUS|LIMIT|THREADS|ARGS|CHECK|CHECK... where LIMIT is an
 # address space limit in MiB above the smallest one the import of big.nc
 # fits in (empty: none), THREADS is `none` for a run that is given no
-# thread (XP_FAIL_THREADS), and the checks are
-#   err:TEXT   standard error holds TEXT    out:TEXT  standard output holds TEXT
-#   kept:FILE  FILE is byte for byte as before the run
-#   same:FILE  FILE is byte for byte the FILE saved by a run with threads
+# thread (XP_FAIL_THREADS), and the checks are those of rows.sh
+# (threaded/FILE is FILE as a run with threads saves it).
 set -u
 xphost=${1:?usage: save_failures.sh XPHOST GEN_PROGRAM}
 gen_program=${2:?usage: save_failures.sh XPHOST GEN_PROGRAM}
 xphost=$(realpath "$xphost")
+. "$(dirname "$0")/rows.sh"
 
 readonly kNoMemory='Cannot allocate memory'
 rows=(
   "png surface beyond the limit|1|+8||--transcript --import big.nc --size 8000x8000 --out keep.png|err:xphost: cannot write keep.png: $kNoMemory|out:done ISO|kept:keep.png"
   "save line, png surface beyond the limit|1|+8||--transcript --import big.nc --size 8000x8000 save_png.session|out:done ISO|out:error: line 1: cannot write keep.png: $kNoMemory|kept:keep.png"
-  "dxf without threads|0||none|--import mid.nc --out keep.dxf|same:keep.dxf"
-  "png without threads|0||none|--import mid.nc --out keep.png|same:keep.png"
-  "svg without threads|0||none|--import mid.nc --out keep.svg|same:keep.svg"
-  "txt without threads|0||none|--import mid.nc --out keep.txt|same:keep.txt"
-  "save lines without threads|0||none|--transcript --import mid.nc save_all.session|out:> save keep.txt|same:keep.dxf|same:keep.png|same:keep.svg|same:keep.txt"
+  "dxf without threads|0||none|--import mid.nc --out keep.dxf|same:keep.dxf:threaded/keep.dxf"
+  "png without threads|0||none|--import mid.nc --out keep.png|same:keep.png:threaded/keep.png"
+  "svg without threads|0||none|--import mid.nc --out keep.svg|same:keep.svg:threaded/keep.svg"
+  "txt without threads|0||none|--import mid.nc --out keep.txt|same:keep.txt:threaded/keep.txt"
+  "save lines without threads|0||none|--transcript --import mid.nc save_all.session|out:> save keep.txt|same:keep.dxf:threaded/keep.dxf|same:keep.png:threaded/keep.png|same:keep.svg:threaded/keep.svg|same:keep.txt:threaded/keep.txt"
 )
 
 fail=0
@@ -60,31 +59,6 @@ run() {
       ulimit -v $((mib * 1024)) && exec "$xphost" -q "$@"
     fi
   ) >"$work/stdout" 2>"$work/stderr"
-}
-
-check() {
-  local dir=$1 what=$2 rest=${2#*:}
-  case "$what" in
-    err:*) grep -qF -- "$rest" "$work/stderr" ;;
-    out:*) grep -qF -- "$rest" "$work/stdout" ;;
-    kept:*) cmp -s "$dir/$rest" "$work/before/$rest" ;;
-    same:*) cmp -s "$dir/$rest" "$work/threaded/$rest" ;;
-    *) echo "unknown check $what"; return 1 ;;
-  esac
-}
-
-# Says the row's outcome: PASS, or FAIL with its problems.
-report() {
-  local name=$1
-  shift
-  if [ $# -eq 0 ]; then
-    echo "PASS $name"
-    return
-  fi
-  fail=1
-  echo "FAIL $name"
-  printf '  %s\n' "$@"
-  sed 's/^/  stderr: /' "$work/stderr" | head -n 5
 }
 
 # What the user has before each run: 300,000 blocks (50 MB of drawing) for
@@ -137,10 +111,9 @@ for row in "${rows[@]}"; do
   for c in "${fields[@]:5}"; do
     [ -z "$c" ] || check "$dir" "$c" || problems+=("failed: $c")
   done
-  names=$(ls -A "$dir")
-  [ "$names" = "$names_before" ] ||
-    problems+=("the folder holds other names: $(diff <(echo "$names_before") <(echo "$names") | grep '^[<>]' | tr '\n' ' ')")
-  report "$name" "${problems[@]}"
+  problem=$(names_problem "$dir" "$names_before")
+  [ -z "$problem" ] || problems+=("$problem")
+  report "$name" "" "${problems[@]}"
 done
 
 # Every format but the PNG under limits from the smallest up: the import
@@ -178,7 +151,7 @@ for ext in txt dxf svg; do
     fi
     grep -qF "done ISO" "$work/stdout" || problems+=("the transcript was lost")
     [ "$(ls -A "$dir")" = "$names_before" ] || problems+=("a temporary file was left")
-    report "keep.$ext at $mib MiB (exit $status)" "${problems[@]}"
+    report "keep.$ext at $mib MiB (exit $status)" "" "${problems[@]}"
   done
 done
 exit $fail
