@@ -25,6 +25,7 @@
 #include "host/drawing/drawing.h"
 #include "host/files/files.h"
 #include "host/registry/registry.h"
+#include "host/session/entity_blocks.h"
 #include "host/session/import_settings.h"
 #include "host/session/program_input.h"
 #include "host/session/runner.h"
@@ -312,6 +313,7 @@ int RunConverter(const CommandLine& line) {
   }
   std::string unread = WhyNothingRead(program, outcome, made);
   if (!unread.empty()) return EndFailedRun("cannot read " + line.import + ": " + unread);
+  if (OutputShowsBlocks(line.out)) NoteEntityBlocks(program);
   if (const Session* failed = RunSessions(sessions)) {
     return EndFailedRun(failed->name + ": " + LastSessionError());
   }
