@@ -308,12 +308,13 @@ int RunConverter(const CommandLine& line) {
   if (!HostAttach()) return EndFailedRun(LastSessionError());
   Outcome outcome;
   EntityCounts made;
+  BlockLabels labels = LabelBlocksFor(line);
   if (!Import(line, program, &outcome, &made)) {
     return EndFailedRun(line.import + ": " + LastSessionError());
   }
   std::string unread = WhyNothingRead(program, outcome, made);
   if (!unread.empty()) return EndFailedRun("cannot read " + line.import + ": " + unread);
-  if (OutputShowsBlocks(line.out)) NoteEntityBlocks(program);
+  if (OutputShowsBlocks(line.out)) NoteEntityBlocks(program, &labels, &made);
   if (const Session* failed = RunSessions(sessions)) {
     return EndFailedRun(failed->name + ": " + LastSessionError());
   }

@@ -11,6 +11,7 @@
 #include "host/drawing/drawing.h"
 #include "host/drawing/sources.h"
 #include "host/drawing/store.h"
+#include "host/session/import_settings.h"
 #include "records/entities.h"
 
 namespace {
@@ -197,6 +198,32 @@ std::vector<uint32_t> LinesOfEntities(const std::vector<CountedLine>& lines) {
   return lineOfEntity;
 }
 
+// The lines of the entities that stay once the labels lent to the import
+// are dropped: every text, as the import makes no other.
+std::vector<uint32_t> WithoutLabels(const std::vector<uint32_t>& lineOfEntity) {
+  const std::vector<IndexEntry>& index = DrawingIndex();
+  uint32_t firstId = index.front().id;
+  std::vector<uint32_t> kept;
+  kept.reserve(lineOfEntity.size() / 2 + 1);
+  for (const IndexEntry& entry : index) {
+    if (entry.record->kind != kKindText) kept.push_back(lineOfEntity[entry.id - firstId]);
+  }
+  return kept;
+}
+
+// Reads the program through a handle of its own: the program's may be
+// closed, and its number given to another file, while the drawing still
+// shows the blocks.
+ProgramReader ReaderOf(int programFd) {
+  auto held = std::shared_ptr<int>(new int(dup(programFd)), [](int* fd) {
+    if (*fd >= 0) close(*fd);
+    delete fd;
+  });
+  return [held](uint64_t offset, size_t length, std::string* bytes) {
+    return *held >= 0 && ReadAt(*held, offset, length, bytes);
+  };
+}
+
 }  // namespace
 
 bool OutputShowsBlocks(const std::string& out) {
@@ -206,22 +233,28 @@ bool OutputShowsBlocks(const std::string& out) {
   return false;
 }
 
-void NoteEntityBlocks(const ProgramInput& program) {
+BlockLabels LabelBlocksFor(const CommandLine& line) {
+  BlockLabels labels;
+  if (!OutputShowsBlocks(line.out) || !line.sessions.empty() || line.transcript) return labels;
+  labels.lent = LendLineNumbers(&labels.stored);
+  return labels;
+}
+
+void NoteEntityBlocks(const ProgramInput& program, BlockLabels* labels, EntityCounts* made) {
   ClearEntitySources();
   ProgramScan scan;
-  if (DrawingIndex().empty() || !ScanProgram(program.fd, &scan)) return;
-  EntitySources sources;
-  sources.firstId = DrawingIndex().front().id;
-  sources.lineOfEntity = LinesOfEntities(scan.lines_);
-  sources.lineStarts = std::move(scan.starts_);
-  // A copy of the handle of its own: the program's may be closed and its
-  // number given to another file while the drawing still shows the blocks.
-  auto held = std::shared_ptr<int>(new int(dup(program.fd)), [](int* fd) {
-    if (*fd >= 0) close(*fd);
-    delete fd;
-  });
-  sources.read = [held](uint64_t offset, size_t length, std::string* bytes) {
-    return *held >= 0 && ReadAt(*held, offset, length, bytes);
-  };
-  SetEntitySources(std::move(sources));
+  if (!DrawingIndex().empty() && ScanProgram(program.fd, &scan)) {
+    EntitySources sources;
+    sources.firstId = DrawingIndex().front().id;
+    sources.lineOfEntity = LinesOfEntities(scan.lines_);
+    if (labels->lent) sources.lineOfEntity = WithoutLabels(sources.lineOfEntity);
+    sources.lineStarts = std::move(scan.starts_);
+    sources.read = ReaderOf(program.fd);
+    SetEntitySources(std::move(sources));
+  }
+  if (!labels->lent) return;
+  DropAppendedRecords([](const EntityHeader* record) { return record->kind == kKindText; });
+  RestoreImportSettings(labels->stored);
+  labels->lent = false;
+  *made = AppendedEntities();
 }
