@@ -24,6 +24,14 @@ uint32_t EntityLine(uint32_t id) {
   return at < known.lineOfEntity.size() ? known.lineOfEntity[at] : 0;
 }
 
+uint32_t FileLineOfCounted(int64_t counted) {
+  const std::vector<int32_t>& counters = Known().counterAtLine;
+  for (size_t i = 0; i < counters.size(); ++i) {
+    if (counters[i] == counted) return static_cast<uint32_t>(i + 1);
+  }
+  return 0;
+}
+
 uint32_t ProgramLineCount() {
   size_t starts = Known().lineStarts.size();
   return starts < 2 ? 0 : static_cast<uint32_t>(starts - 1);

@@ -25,6 +25,9 @@ struct EntitySources {
   // of what the import reads: line n (from 1) is lineStarts[n - 1] up to
   // lineStarts[n], its line end included.
   std::vector<uint64_t> lineStarts;
+  // The import's line counter at the end of each file line: the number its
+  // messages give a line.
+  std::vector<int32_t> counterAtLine;
   ProgramReader read;
 };
 
@@ -37,6 +40,9 @@ bool HaveEntitySources();
 // The file line (from 1) of the block entity `id` came from; 0 when none
 // is known.
 uint32_t EntityLine(uint32_t id);
+// The first file line (from 1) that the import numbers `counted` in its
+// messages; 0 when none does.
+uint32_t FileLineOfCounted(int64_t counted);
 // The lines of the program that the import read; 0 when none is known.
 uint32_t ProgramLineCount();
 // The text of line `line` (from 1) without its line end; empty for a line

@@ -17,13 +17,16 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/base/text.h"
 #include "host/base/transcript.h"
 #include "host/commands/commands.h"
 #include "host/drawing/drawing.h"
+#include "host/drawing/sources.h"
 #include "host/files/files.h"
+#include "host/files/page.h"
 #include "host/registry/registry.h"
 #include "host/session/entity_blocks.h"
 #include "host/session/import_settings.h"
@@ -297,6 +300,37 @@ void SaySummary(const CommandLine& line, const ProgramLines& lines, const Outcom
   }
 }
 
+// What the page shows beside the drawing: the summary's lines, the lines
+// they name as file lines.
+void TellPageOfRun(const CommandLine& line, const ProgramInput& program, const Outcome& outcome,
+                   const EntityCounts& made) {
+  ProgramLines lines = outcome.stopped ? ProgramLines{outcome.stoppedAt, outcome.stoppedAt}
+                                       : CountProgramLines(program);
+  PageNotes page;
+  std::string read = lines.import == 0 && !outcome.stopped ? "an empty program, no blocks"
+                                                            : LinesReadText(lines);
+  page.summary = line.import + ": " + read + ", " + EntitiesText(made);
+  auto note = [&page](const std::string& text, const LineList& named) {
+    PageNote shown{text, {}, named.more};
+    for (uint64_t counted : named.first) shown.lines.push_back(FileLineOfCounted(int64_t(counted)));
+    page.notes.push_back(shown);
+  };
+  if (outcome.stopped) {
+    LineList stop;
+    stop.Add(outcome.stoppedAt);
+    note("the import stopped at a bad line (--stop-on-error)", stop);
+  }
+  if (outcome.readOn.count > 0) {
+    note(Counted(outcome.readOn.count, "error question", "error questions") + " answered yes, read on",
+         outcome.readOn);
+  }
+  for (const Warning& warning : outcome.warnings) {
+    note("warning " + Quote(warning.text) + " " + Counted(warning.lines.count, "time", "times"),
+         warning.lines);
+  }
+  SetPageNotes(std::move(page));
+}
+
 }  // namespace
 
 int RunConverter(const CommandLine& line) {
@@ -319,6 +353,7 @@ int RunConverter(const CommandLine& line) {
     return EndFailedRun(failed->name + ": " + LastSessionError());
   }
   std::string why;
+  if (EndsWithNoCase(line.out, ".html")) TellPageOfRun(line, program, outcome, made);
   if (!line.out.empty() && !SaveDrawing(line.out, SessionFileOptions().pictures, &why)) {
     return EndFailedRun(why);
   }

@@ -249,6 +249,10 @@ void NoteEntityBlocks(const ProgramInput& program, BlockLabels* labels, EntityCo
     sources.lineOfEntity = LinesOfEntities(scan.lines_);
     if (labels->lent) sources.lineOfEntity = WithoutLabels(sources.lineOfEntity);
     sources.lineStarts = std::move(scan.starts_);
+    sources.counterAtLine.assign(sources.lineStarts.size() - 1, 0);
+    for (const CountedLine& counted : scan.lines_) {
+      sources.counterAtLine[counted.fileLine - 1] = counted.lineNo;
+    }
     sources.read = ReaderOf(program.fd);
     SetEntitySources(std::move(sources));
   }
