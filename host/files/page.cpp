@@ -104,14 +104,18 @@ std::string DrawingJson(const PackedDrawing& packed, const PictureFrame& frame,
   }
   out += "],\"kinds\":\"" + packed.kinds + "\",\"colors\":\"" + packed.colors +
          "\",\"layers\":\"" + packed.layers + "\",\"numbers\":\"" + packed.numbers +
-         "\",\"lines\":\"" + packed.lines + "\",\"texts\":[";
+         "\",\"lines\":\"" + packed.lines + "\",\"texts\":\"";
+  // One string, a line feed after each text but the last: the script
+  // keeps one string rather than one for each of a million line numbers.
   for (size_t i = 0; i < packed.texts.size(); ++i) {
-    if (i) out.push_back(',');
-    out.push_back('"');
-    AppendJsonText(&out, packed.texts[i], false);
-    out.push_back('"');
+    if (i) out += "\\n";
+    std::string text = packed.texts[i];
+    for (char& c : text) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    }
+    AppendJsonText(&out, text, false);
   }
-  return out + "]," + NotesJson(CurrentPageNotes()) + "}";
+  return out + "\"," + NotesJson(CurrentPageNotes()) + "}";
 }
 
 // The program's lines as one JSON string, their line ends kept; empty

@@ -39,6 +39,12 @@
 
   const SETTLE_MS = 90; // a view that stood still so long is drawn anew
   const SLICE_MS = 12; // drawing done between two frames
+  const FIRST_SLICE_MS = 50;
+  const MOST_PIECE = 50000; // entities drawn between two looks at the time // the same, while there is no picture yet
+  const TINY_ARC_PIXELS = 1.5;
+  // A view with more texts than this shows none: they would cover each
+  // other, and take most of the time to draw.
+  const MOST_TEXTS_SHOWN = 4000;
   const HIT_PIXELS = 6; // how near the pointer an entity is found
   const MIN_TEXT_PIXELS = 3; // smaller texts can't be read and are not drawn
   const DASH = [6, 4];
@@ -48,6 +54,8 @@
   const GRID_CELLS_PER_ENTITY = 1 / 8;
   const MAX_GRID_SIDE = 1024;
   const BIG_ENTITY_CELLS = 256;
+  const GRID_PIECE = 0xfff; // entities between two yields of its making
+  const GRID_SLICE_MS = 8;
 
   // ---- The drawing, unpacked ---------------------------------------------
 
@@ -57,6 +65,28 @@
     const bytes = new Uint8Array(text.length);
     for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
     return bytes;
+  }
+
+  // The lines of one string, each found through where it starts.
+  class Lines {
+    constructor(text) {
+      this.text = text;
+      let n = text ? 1 : 0;
+      for (let at = text.indexOf("\n"); at >= 0; at = text.indexOf("\n", at + 1)) n++;
+      this.starts = new Uint32Array(n + 1);
+      let k = 1;
+      for (let at = text.indexOf("\n"); at >= 0; at = text.indexOf("\n", at + 1)) this.starts[k++] = at + 1;
+      this.starts[n] = text.length + 1;
+      this.count = n;
+    }
+    // Line k, from 0; empty for one it doesn't have.
+    get(k) {
+      if (!(k >= 0 && k < this.count)) return "";
+      return this.text.substring(this.starts[k], this.starts[k + 1] - 1);
+    }
+    lengthOf(k) {
+      return this.starts[k + 1] - 1 - this.starts[k];
+    }
   }
 
   // The file line of each entity, from their zigzag differences.
@@ -84,6 +114,7 @@
   // each entity's numbers start, its box, and its category.
   function unpack(data) {
     const count = data.count;
+    const texts = new Lines(data.texts);
     const kinds = bytesOf(data.kinds);
     const packed = new Float32Array(bytesOf(data.numbers).buffer);
     let fromLast = 0;
@@ -95,7 +126,7 @@
     const textIndex = new Int32Array(count).fill(-1);
     let from = 0;
     let to = 0;
-    let texts = 0;
+    let textsSoFar = 0;
     let endX = 0;
     let endY = 0;
     for (let i = 0; i < count; i++) {
@@ -124,9 +155,9 @@
         from += size;
         to += size;
         category[i] = CAT_OF_KIND[kind];
-        if (kind === KIND_TEXT) textIndex[i] = texts++;
+        if (kind === KIND_TEXT) textIndex[i] = textsSoFar++;
       }
-      boxOf(kind, geo, start[i], data.texts[textIndex[i]], box, 4 * i);
+      boxOf(kind, geo, start[i], textIndex[i] >= 0 ? texts.lengthOf(textIndex[i]) : 0, box, 4 * i);
     }
     start[count] = to;
     let layers = null;
@@ -142,7 +173,7 @@
       box: box,
       category: category,
       textIndex: textIndex,
-      texts: data.texts,
+      texts: texts,
     };
   }
 
@@ -169,70 +200,78 @@
     return turn <= Math.abs(sweep);
   }
 
-  // A text's box: its height, and 0.6 of it a character along.
-  function textCorners(geo, at, text) {
-    const h = geo[at + 2];
-    const angle = (geo[at + 3] * Math.PI) / 180;
-    const just = geo[at + 4];
-    const w = 0.6 * h * (text ? text.length : 0);
-    let x0 = 0;
-    let y0 = 0;
-    if (just === 9) y0 = -h / 2;
-    if (just === 10) {
-      x0 = -w;
-      y0 = -h / 2;
-    }
-    const c = Math.cos(angle);
-    const s = Math.sin(angle);
-    const corners = [];
-    for (const [u, v] of [[x0, y0], [x0 + w, y0], [x0 + w, y0 + h], [x0, y0 + h]]) {
-      corners.push(geo[at] + u * c - v * s, geo[at + 1] + u * s + v * c);
-    }
-    return corners;
-  }
-
-  function boxOf(kind, geo, at, text, box, b) {
-    let x0 = Infinity;
-    let y0 = Infinity;
-    let x1 = -Infinity;
-    let y1 = -Infinity;
-    const add = function (x, y) {
-      if (x < x0) x0 = x;
-      if (x > x1) x1 = x;
-      if (y < y0) y0 = y;
-      if (y > y1) y1 = y;
-    };
+  // Writes the box of the entity whose numbers start at `at` into box[b..b+4).
+  function boxOf(kind, geo, at, chars, box, b) {
     if (kind === KIND_LINE) {
-      add(geo[at], geo[at + 1]);
-      add(geo[at + 2], geo[at + 3]);
+      setBox(box, b, geo[at], geo[at + 1], geo[at + 2], geo[at + 3]);
     } else if (kind === KIND_ARC) {
-      const ends = arcEnds(geo, at);
-      add(ends[0], ends[1]);
-      add(ends[2], ends[3]);
-      const r = Math.abs(geo[at + 2]);
-      for (let q = 0; q < 360; q += 90) {
-        if (onArc(q, geo[at + 3], clampSweep(geo[at + 4]))) {
-          add(geo[at] + r * Math.cos((q * Math.PI) / 180), geo[at + 1] + r * Math.sin((q * Math.PI) / 180));
-        }
-      }
+      arcBox(geo, at, box, b);
     } else if (kind === KIND_CIRCLE) {
       const r = Math.abs(geo[at + 2]);
-      add(geo[at] - r, geo[at + 1] - r);
-      add(geo[at] + r, geo[at + 1] + r);
+      setBox(box, b, geo[at] - r, geo[at + 1] - r, geo[at] + r, geo[at + 1] + r);
     } else if (kind === KIND_TEXT) {
-      const corners = textCorners(geo, at, text);
-      for (let k = 0; k < 8; k += 2) add(corners[k], corners[k + 1]);
+      textBox(geo, at, chars, box, b);
     } else if (kind === KIND_POINT) {
-      add(geo[at], geo[at + 1]);
+      setBox(box, b, geo[at], geo[at + 1], geo[at], geo[at + 1]);
     } else {
       const nodes = geo[at];
-      for (let k = 0; k < nodes; k++) add(geo[at + 1 + 2 * k], geo[at + 2 + 2 * k]);
-      if (nodes === 0) add(0, 0);
+      setBox(box, b, nodes ? geo[at + 1] : 0, nodes ? geo[at + 2] : 0, nodes ? geo[at + 1] : 0, nodes ? geo[at + 2] : 0);
+      for (let k = 1; k < nodes; k++) growBox(box, b, geo[at + 1 + 2 * k], geo[at + 2 + 2 * k]);
     }
-    box[b] = x0;
-    box[b + 1] = y0;
-    box[b + 2] = x1;
-    box[b + 3] = y1;
+  }
+
+  function setBox(box, b, xa, ya, xb, yb) {
+    box[b] = Math.min(xa, xb);
+    box[b + 1] = Math.min(ya, yb);
+    box[b + 2] = Math.max(xa, xb);
+    box[b + 3] = Math.max(ya, yb);
+  }
+
+  function growBox(box, b, x, y) {
+    if (x < box[b]) box[b] = x;
+    if (y < box[b + 1]) box[b + 1] = y;
+    if (x > box[b + 2]) box[b + 2] = x;
+    if (y > box[b + 3]) box[b + 3] = y;
+  }
+
+  // An arc's ends, and the points where it crosses an axis through its
+  // centre.
+  function arcBox(geo, at, box, b) {
+    const cx = geo[at];
+    const cy = geo[at + 1];
+    const r = Math.abs(geo[at + 2]);
+    const a0 = geo[at + 3];
+    const sweep = clampSweep(geo[at + 4]);
+    const r0 = (a0 * Math.PI) / 180;
+    const r1 = ((a0 + sweep) * Math.PI) / 180;
+    setBox(box, b, cx + r * Math.cos(r0), cy + r * Math.sin(r0), cx + r * Math.cos(r1), cy + r * Math.sin(r1));
+    if (onArc(0, a0, sweep)) growBox(box, b, cx + r, cy);
+    if (onArc(90, a0, sweep)) growBox(box, b, cx, cy + r);
+    if (onArc(180, a0, sweep)) growBox(box, b, cx - r, cy);
+    if (onArc(270, a0, sweep)) growBox(box, b, cx, cy - r);
+  }
+
+  // A text's box: its height, and 0.6 of it a character along, turned
+  // about its position.
+  function textBox(geo, at, chars, box, b) {
+    const h = geo[at + 2];
+    const just = geo[at + 4];
+    const w = 0.6 * h * chars;
+    const u0 = just === 10 ? -w : 0;
+    const v0 = just === 9 || just === 10 ? -h / 2 : 0;
+    const x = geo[at];
+    const y = geo[at + 1];
+    if (geo[at + 3] === 0) {
+      setBox(box, b, x + u0, y + v0, x + u0 + w, y + v0 + h);
+      return;
+    }
+    const angle = (geo[at + 3] * Math.PI) / 180;
+    const c = Math.cos(angle);
+    const s = Math.sin(angle);
+    setBox(box, b, x + u0 * c - v0 * s, y + u0 * s + v0 * c, x + u0 * c - v0 * s, y + u0 * s + v0 * c);
+    growBox(box, b, x + (u0 + w) * c - v0 * s, y + (u0 + w) * s + v0 * c);
+    growBox(box, b, x + (u0 + w) * c - (v0 + h) * s, y + (u0 + w) * s + (v0 + h) * c);
+    growBox(box, b, x + u0 * c - (v0 + h) * s, y + u0 * s + (v0 + h) * c);
   }
 
   // ---- A grid of cells, for what a view or the pointer reaches ------------
@@ -253,27 +292,17 @@
     return [x0, y0, x1, y1];
   }
 
-  function buildGrid(model, extents) {
+  // Makes the grid a piece at a time: each `yield` is a point where the
+  // page may draw a frame before it goes on.
+  function* gridMaker(model, extents) {
     const side = Math.max(1, Math.min(MAX_GRID_SIDE, Math.ceil(Math.sqrt(model.count * GRID_CELLS_PER_ENTITY))));
-    const w = Math.max(extents[2] - extents[0], 1e-9);
-    const h = Math.max(extents[3] - extents[1], 1e-9);
     const grid = {
       x0: extents[0],
       y0: extents[1],
       nx: side,
       ny: side,
-      cw: w / side,
-      ch: h / side,
-    };
-    const box = model.box;
-    const count = new Uint32Array(side * side + 1);
-    const big = [];
-    const range = function (i) {
-      const cx0 = grid.cellX(box[4 * i]);
-      const cy0 = grid.cellY(box[4 * i + 1]);
-      const cx1 = grid.cellX(box[4 * i + 2]);
-      const cy1 = grid.cellY(box[4 * i + 3]);
-      return [cx0, cy0, cx1, cy1];
+      cw: Math.max(extents[2] - extents[0], 1e-9) / side,
+      ch: Math.max(extents[3] - extents[1], 1e-9) / side,
     };
     grid.cellX = function (x) {
       return Math.max(0, Math.min(side - 1, Math.floor((x - grid.x0) / grid.cw)));
@@ -281,21 +310,35 @@
     grid.cellY = function (y) {
       return Math.max(0, Math.min(side - 1, Math.floor((y - grid.y0) / grid.ch)));
     };
+    // Each entity's cells, worked out once for both passes.
+    const box = model.box;
+    const cells = new Uint16Array(4 * model.count);
+    const count = new Uint32Array(side * side + 1);
+    const big = [];
     for (let i = 0; i < model.count; i++) {
-      const [cx0, cy0, cx1, cy1] = range(i);
+      const b = 4 * i;
+      const cx0 = (cells[b] = grid.cellX(box[b]));
+      const cy0 = (cells[b + 1] = grid.cellY(box[b + 1]));
+      const cx1 = (cells[b + 2] = grid.cellX(box[b + 2]));
+      const cy1 = (cells[b + 3] = grid.cellY(box[b + 3]));
       if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > BIG_ENTITY_CELLS) {
         big.push(i);
+        cells[b + 1] = 1; // in no cell: its rows run from 1 to 0
+        cells[b + 3] = 0;
         continue;
       }
       for (let cy = cy0; cy <= cy1; cy++) for (let cx = cx0; cx <= cx1; cx++) count[cy * side + cx + 1]++;
+      if ((i & GRID_PIECE) === GRID_PIECE) yield;
     }
     for (let c = 1; c <= side * side; c++) count[c] += count[c - 1];
     const fill = count.slice(0, side * side);
     const items = new Uint32Array(count[side * side]);
     for (let i = 0; i < model.count; i++) {
-      const [cx0, cy0, cx1, cy1] = range(i);
-      if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > BIG_ENTITY_CELLS) continue;
-      for (let cy = cy0; cy <= cy1; cy++) for (let cx = cx0; cx <= cx1; cx++) items[fill[cy * side + cx]++] = i;
+      const b = 4 * i;
+      for (let cy = cells[b + 1]; cy <= cells[b + 3]; cy++) {
+        for (let cx = cells[b]; cx <= cells[b + 2]; cx++) items[fill[cy * side + cx]++] = i;
+      }
+      if ((i & GRID_PIECE) === GRID_PIECE) yield;
     }
     grid.starts = count;
     grid.items = items;
@@ -305,42 +348,83 @@
     return grid;
   }
 
+  let builtGrid = null;
+  let gridBuilder = null;
+  // Goes on making the grid for about `budget` milliseconds; true once it
+  // is made. The first view, of the whole drawing, needs none, and until
+  // it is made a view draws every entity and the pointer tries each.
+  function makeGrid(budget) {
+    if (builtGrid) return true;
+    if (!gridBuilder) gridBuilder = gridMaker(model, modelExtents);
+    const began = performance.now();
+    do {
+      const step = gridBuilder.next();
+      if (step.done) {
+        builtGrid = step.value;
+        return true;
+      }
+    } while (performance.now() - began < budget);
+    return false;
+  }
+
   // The entities whose cells meet the box, in the order they were drawn;
   // null when the box holds most of the grid (then every entity is tried).
-  function entitiesIn(grid, x0, y0, x1, y1, always) {
+  function entitiesIn(x0, y0, x1, y1, always) {
+    if (!always && x0 <= modelExtents[0] && y0 <= modelExtents[1] && x1 >= modelExtents[2] && y1 >= modelExtents[3]) return null;
+    const grid = builtGrid;
+    if (!grid) return always ? everyEntityIn(x0, y0, x1, y1) : null;
     const cx0 = grid.cellX(x0);
     const cx1 = grid.cellX(x1);
     const cy0 = grid.cellY(y0);
     const cy1 = grid.cellY(y1);
     if (!always && (cx1 - cx0 + 1) * (cy1 - cy0 + 1) > 0.6 * grid.nx * grid.ny) return null;
+    let most = grid.big.length;
+    for (let cy = cy0; cy <= cy1; cy++) most += grid.starts[cy * grid.nx + cx1 + 1] - grid.starts[cy * grid.nx + cx0];
+    const found = new Uint32Array(most);
+    let n = 0;
     grid.stampNow++;
     const stamp = grid.stamp;
     const now = grid.stampNow;
-    const found = [];
     for (let cy = cy0; cy <= cy1; cy++) {
-      for (let cx = cx0; cx <= cx1; cx++) {
-        const c = cy * grid.nx + cx;
-        for (let k = grid.starts[c]; k < grid.starts[c + 1]; k++) {
-          const i = grid.items[k];
-          if (stamp[i] !== now) {
-            stamp[i] = now;
-            found.push(i);
-          }
+      const to = grid.starts[cy * grid.nx + cx1 + 1];
+      for (let k = grid.starts[cy * grid.nx + cx0]; k < to; k++) {
+        const i = grid.items[k];
+        if (stamp[i] !== now) {
+          stamp[i] = now;
+          found[n++] = i;
         }
       }
     }
-    for (const i of grid.big) found.push(i);
-    return Uint32Array.from(found).sort();
+    for (const i of grid.big) found[n++] = i;
+    return found.subarray(0, n).sort();
+  }
+
+  function everyEntityIn(x0, y0, x1, y1) {
+    const found = [];
+    const box = model.box;
+    for (let i = 0; i < model.count; i++) {
+      const b = 4 * i;
+      if (box[b] <= x1 && box[b + 2] >= x0 && box[b + 1] <= y1 && box[b + 3] >= y0) found.push(i);
+    }
+    return found;
   }
 
   // ---- The page's state ---------------------------------------------------
 
+  const timing = { start: performance.now() };
   const data = JSON.parse(document.getElementById("drawing").textContent);
+  document.getElementById("drawing").textContent = "";
+  timing.json = performance.now();
   const programText = JSON.parse(document.getElementById("program").textContent);
-  const programLines = programText ? programText.split("\n") : [];
+  document.getElementById("program").textContent = "";
+  const programLines = new Lines(programText);
+  timing.program = performance.now();
   const model = unpack(data);
-  const extents = data.extents || extentsOf(model);
-  const grid = buildGrid(model, extentsOf(model));
+  for (const packed of ["kinds", "colors", "layers", "numbers", "lines", "texts"]) delete data[packed];
+  timing.unpack = performance.now();
+  const modelExtents = extentsOf(model);
+  const extents = data.extents || modelExtents;
+  timing.grid = performance.now();
   const shownCategory = CATEGORIES.map(function () {
     return true;
   });
@@ -364,11 +448,11 @@
     picked: -1,
     pickedLine: 0,
     frames: 0, // frames composed, for the benchmark
+    longest: { ms: 0, what: "" }, // the longest frame's work, and what it was
   };
 
   function lineText(line) {
-    const text = programLines[line - 1];
-    return text === undefined ? "" : text.replace(/\r$/, "");
+    return programLines.get(line - 1).replace(/\r$/, "");
   }
 
   function isShown(i) {
@@ -445,7 +529,7 @@
       const kind = model.kinds[i] & KIND_MASK;
       const at = model.start[i];
       if (kind === KIND_TEXT) {
-        drawText(ctx, view, i);
+        if (!job.skipTexts) drawText(ctx, view, i);
         continue;
       }
       if (kind === KIND_POINT) {
@@ -480,6 +564,13 @@
     } else if (kind === KIND_ARC) {
       const ends = arcEnds(geo, at);
       const sweep = clampSweep(geo[at + 4]);
+      if (Math.abs(geo[at + 2]) * view.s < TINY_ARC_PIXELS) {
+        // As small as a pixel or two: its chord draws the same.
+        path.moveTo(toScreenX(view, ends[0]), toScreenY(view, ends[1]));
+        path.lineTo(toScreenX(view, ends[2]), toScreenY(view, ends[3]));
+        pen.x = NaN;
+        return;
+      }
       const a0 = (-geo[at + 3] * Math.PI) / 180;
       const a1 = (-(geo[at + 3] + sweep) * Math.PI) / 180;
       path.moveTo(toScreenX(view, ends[0]), toScreenY(view, ends[1]));
@@ -509,7 +600,7 @@
     const geo = model.geo;
     const at = model.start[i];
     const px = geo[at + 2] * view.s;
-    const text = model.texts[model.textIndex[i]];
+    const text = model.texts.get(model.textIndex[i]);
     if (!(px >= MIN_TEXT_PIXELS) || !text) return;
     const angle = (geo[at + 3] * Math.PI) / 180;
     const just = geo[at + 4];
@@ -517,7 +608,11 @@
     const sn = Math.sin(angle);
     const r = state.ratio;
     ctx.setTransform(r * c, -r * sn, r * sn, r * c, r * toScreenX(view, geo[at]), r * toScreenY(view, geo[at + 1]));
-    ctx.font = px.toFixed(1) + "px sans-serif";
+    const font = px.toFixed(1) + "px sans-serif";
+    if (font !== state.font) {
+      ctx.font = font;
+      state.font = font;
+    }
     ctx.textAlign = just === 10 ? "right" : "left";
     ctx.textBaseline = just === 9 || just === 10 ? "middle" : "alphabetic";
     ctx.fillStyle = colorOf(i);
@@ -525,7 +620,19 @@
     ctx.setTransform(r, 0, 0, r, 0, 0);
   }
 
+  // The shown texts among `order`, or the whole drawing's.
+  function textsIn(order) {
+    let n = 0;
+    const count = order ? order.length : model.count;
+    for (let k = 0; k < count; k++) {
+      const i = order ? order[k] : k;
+      if ((model.kinds[i] & KIND_MASK) === KIND_TEXT && isShown(i)) n++;
+    }
+    return n;
+  }
+
   function newJob(view) {
+    state.font = "";
     const w = Math.max(1, Math.round(state.width * state.ratio));
     const h = Math.max(1, Math.round(state.height * state.ratio));
     let target = state.spare;
@@ -543,17 +650,19 @@
     ctx.lineCap = "round";
     ctx.lineJoin = "round";
     const margin = HIT_PIXELS / view.s;
-    const order = entitiesIn(grid, view.x0 - margin, view.y0 - state.height / view.s - margin,
+    const order = entitiesIn(view.x0 - margin, view.y0 - state.height / view.s - margin,
       view.x0 + state.width / view.s + margin, view.y0 + margin, false);
+    const skipTexts = textsIn(order) > MOST_TEXTS_SHOWN;
     return {
       view: view,
+      skipTexts: skipTexts,
       ratio: state.ratio,
       canvas: target,
       ctx: ctx,
       order: order,
       at: 0,
       total: order ? order.length : model.count,
-      step: 2000,
+      step: 250,
       started: performance.now(),
     };
   }
@@ -571,7 +680,8 @@
       const spent = performance.now() - t0;
       const each = spent / Math.max(1, to - job.at);
       job.at = to;
-      job.step = Math.max(200, Math.min(500000, Math.floor(budget / 3 / Math.max(each, 1e-5))));
+      const fits = Math.floor(budget / 3 / Math.max(each, 1e-5));
+      job.step = Math.max(200, Math.min(2 * job.step, MOST_PIECE, fits));
       if (performance.now() - began >= budget) break;
     }
     return job.at >= job.total;
@@ -689,21 +799,31 @@
   function tick() {
     state.frame = 0;
     const now = performance.now();
+    const what = [];
     if (state.job && (!sameView(state.job.view, state.view) || state.job.ratio !== state.ratio)) {
+      state.spare = state.job.canvas;
       state.job = null;
     }
     const wanted = state.stale || !state.picture || !sameView(state.picture.view, state.view);
     if (wanted && !state.job && (!state.picture || now - state.changed >= SETTLE_MS)) {
       state.job = newJob(state.view);
       state.stale = false;
+      what.push("new " + (performance.now() - now).toFixed(1));
     }
-    if (state.job && runJob(state.job, SLICE_MS)) {
+    if (state.job && runJob(state.job, state.picture ? SLICE_MS : FIRST_SLICE_MS)) {
       if (state.picture) state.spare = state.picture.canvas;
       state.picture = state.job;
       state.job = null;
       state.drawnIn = performance.now() - state.picture.started;
+      document.getElementById("hint").textContent = state.picture.skipTexts ? "Zoom in to see the texts and line numbers" : "";
+      if (!state.firstShownAt) state.firstShownAt = performance.now();
     }
+    what.push("job " + (performance.now() - now).toFixed(1));
     compose();
+    what.push("compose " + (performance.now() - now).toFixed(1));
+    if (!state.job && state.picture && !makeGrid(GRID_SLICE_MS)) schedule();
+    const spent = performance.now() - now;
+    if (spent > state.longest.ms) state.longest = { ms: spent, what: what.join(", ") };
     if (state.job || wanted) schedule();
   }
 
@@ -714,6 +834,7 @@
   function redraw() {
     state.stale = true;
     state.changed = 0;
+    if (state.job) state.spare = state.job.canvas;
     state.job = null;
     schedule();
   }
@@ -771,7 +892,7 @@
     const x = v.x0 + px / v.s;
     const y = v.y0 - py / v.s;
     const reach = HIT_PIXELS / v.s;
-    const near = entitiesIn(grid, x - reach, y - reach, x + reach, y + reach, true);
+    const near = entitiesIn(x - reach, y - reach, x + reach, y + reach, true);
     let best = -1;
     let bestDistance = reach;
     for (const i of near) {
@@ -788,26 +909,24 @@
   }
 
   let lineIndex = null;
-  // The entities of a file line, through an index made the first time.
+  // The entities of a file line, through an index made the first time:
+  // the entities in order of their lines (a counting sort), and where
+  // each line's start.
   function entitiesOfLine(line) {
     if (!lineIndex) {
+      const lines = model.lines;
+      let most = 0;
+      for (let i = 0; i < model.count; i++) if (lines[i] > most) most = lines[i];
+      const starts = new Uint32Array(most + 2);
+      for (let i = 0; i < model.count; i++) starts[lines[i] + 1]++;
+      for (let l = 1; l < starts.length; l++) starts[l] += starts[l - 1];
+      const fill = starts.slice(0, most + 1);
       const order = new Uint32Array(model.count);
-      for (let i = 0; i < model.count; i++) order[i] = i;
-      order.sort(function (a, b) {
-        return model.lines[a] - model.lines[b] || a - b;
-      });
-      lineIndex = order;
+      for (let i = 0; i < model.count; i++) order[fill[lines[i]]++] = i;
+      lineIndex = { starts: starts, order: order, most: most };
     }
-    let low = 0;
-    let high = model.count;
-    while (low < high) {
-      const mid = (low + high) >> 1;
-      if (model.lines[lineIndex[mid]] < line) low = mid + 1;
-      else high = mid;
-    }
-    const found = [];
-    for (let k = low; k < model.count && model.lines[lineIndex[k]] === line; k++) found.push(lineIndex[k]);
-    return found;
+    if (!(line >= 1 && line <= lineIndex.most)) return [];
+    return Array.from(lineIndex.order.subarray(lineIndex.starts[line], lineIndex.starts[line + 1]));
   }
 
   // ---- What the side shows -------------------------------------------------
@@ -830,7 +949,7 @@
         " counter-clockwise, centre " + pointText(geo[at], geo[at + 1]) + ", radius " + formatNumber(Math.abs(geo[at + 2]));
     }
     if (kind === KIND_CIRCLE) return "circle at " + pointText(geo[at], geo[at + 1]) + ", radius " + formatNumber(Math.abs(geo[at + 2]));
-    if (kind === KIND_TEXT) return "text \u201c" + model.texts[model.textIndex[i]] + "\u201d at " + pointText(geo[at], geo[at + 1]);
+    if (kind === KIND_TEXT) return "text \u201c" + model.texts.get(model.textIndex[i]) + "\u201d at " + pointText(geo[at], geo[at + 1]);
     if (kind === KIND_POINT) return "point at " + pointText(geo[at], geo[at + 1]);
     const nodes = geo[at];
     if (nodes === 0) return "polyline of no nodes";
@@ -1112,6 +1231,7 @@
 
   new ResizeObserver(resize).observe(canvas);
   fillSide();
+  timing.side = performance.now();
   resize();
 
   // What tests and the benchmark look at: the view, and whether the
@@ -1137,11 +1257,26 @@
     settled: function () {
       return !state.job && !state.stale && !!state.picture && sameView(state.picture.view, state.view);
     },
+    longest: function () {
+      return state.longest;
+    },
     frames: function () {
       return state.frames;
     },
     drawnIn: function () {
       return state.drawnIn;
+    },
+    // Milliseconds from the start of the page's loading to its first
+    // picture drawn whole.
+    firstShownAt: function () {
+      return state.firstShownAt;
+    },
+    timing: function () {
+      return timing;
+    },
+    // Makes the last frame reach the screen's pixels.
+    sync: function () {
+      screen.getImageData(0, 0, 1, 1);
     },
     lineOf: function (i) {
       return model.lines[i];
