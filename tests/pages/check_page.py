@@ -136,8 +136,6 @@ def check_drill(driver, xphost, examples, folder, screenshot):
     check(resources == 0, "drill.html: %d resources loaded" % resources)
     counts = driver.execute_script("return [ncxpPage.count(), ncxpPage.shown()]")
     check(counts == [entities, entities], "drill.html: %s entities drawn, the drawing has %d" % (counts, entities))
-    if screenshot:
-        driver.save_screenshot(screenshot)
 
     # The feed move of N50 along the plate's lower edge, at its middle.
     canvas, dx, dy = page_point(driver, 60, 5)
@@ -148,6 +146,8 @@ def check_drill(driver, xphost, examples, folder, screenshot):
     check(shown == "Line 8" and block == "N50 G1 X105. F400",
           "hover over N50: shows %r %r" % (shown, block))
     check("(15, 5)" in points and "(105, 5)" in points, "hover over N50: points %r" % points)
+    if screenshot:
+        driver.save_screenshot(screenshot)
 
     # A wheel zoom about a point keeps the drawing's point under it.
     canvas, dx, dy = page_point(driver, 20, 60)
