@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,24 @@ ProgramReader ReaderOf(int programFd) {
   };
 }
 
+// Notes the blocks of the drawing's entities from the program's lines;
+// `lent`: the drawing holds labels that are to be dropped after.
+void NoteSources(const ProgramInput& program, bool lent) {
+  ProgramScan scan;
+  if (DrawingIndex().empty() || !ScanProgram(program.fd, &scan)) return;
+  EntitySources sources;
+  sources.firstId = DrawingIndex().front().id;
+  sources.lineOfEntity = LinesOfEntities(scan.lines_);
+  if (lent) sources.lineOfEntity = WithoutLabels(sources.lineOfEntity);
+  sources.lineStarts = std::move(scan.starts_);
+  sources.counterAtLine.assign(sources.lineStarts.size() - 1, 0);
+  for (const CountedLine& counted : scan.lines_) {
+    sources.counterAtLine[counted.fileLine - 1] = counted.lineNo;
+  }
+  sources.read = ReaderOf(program.fd);
+  SetEntitySources(std::move(sources));
+}
+
 }  // namespace
 
 bool OutputShowsBlocks(const std::string& out) {
@@ -242,19 +261,12 @@ BlockLabels LabelBlocksFor(const CommandLine& line) {
 
 void NoteEntityBlocks(const ProgramInput& program, BlockLabels* labels, EntityCounts* made) {
   ClearEntitySources();
-  ProgramScan scan;
-  if (!DrawingIndex().empty() && ScanProgram(program.fd, &scan)) {
-    EntitySources sources;
-    sources.firstId = DrawingIndex().front().id;
-    sources.lineOfEntity = LinesOfEntities(scan.lines_);
-    if (labels->lent) sources.lineOfEntity = WithoutLabels(sources.lineOfEntity);
-    sources.lineStarts = std::move(scan.starts_);
-    sources.counterAtLine.assign(sources.lineStarts.size() - 1, 0);
-    for (const CountedLine& counted : scan.lines_) {
-      sources.counterAtLine[counted.fileLine - 1] = counted.lineNo;
-    }
-    sources.read = ReaderOf(program.fd);
-    SetEntitySources(std::move(sources));
+  // What is noted is a help to the output: where there is no memory for
+  // it the output is written without it, as the drawing is the same.
+  try {
+    NoteSources(program, labels->lent);
+  } catch (const std::bad_alloc&) {
+    ClearEntitySources();
   }
   if (!labels->lent) return;
   DropAppendedRecords([](const EntityHeader* record) { return record->kind == kKindText; });
