@@ -309,7 +309,8 @@ void TellPageOfRun(const CommandLine& line, const ProgramInput& program, const O
   PageNotes page;
   std::string read = lines.import == 0 && !outcome.stopped ? "an empty program, no blocks"
                                                             : LinesReadText(lines);
-  page.summary = line.import + ": " + read + ", " + EntitiesText(made);
+  // The program's name without its folder: a page is made to be passed on.
+  page.summary = BaseName(line.import) + ": " + read + ", " + EntitiesText(made);
   auto note = [&page](const std::string& text, const LineList& named) {
     PageNote shown{text, {}, named.more};
     for (uint64_t counted : named.first) shown.lines.push_back(FileLineOfCounted(int64_t(counted)));
