@@ -344,9 +344,9 @@ int RunConverter(const CommandLine& line) {
   Outcome outcome;
   EntityCounts made;
   BlockLabels labels = LabelBlocksFor(line);
-  if (!Import(line, program, &outcome, &made)) {
-    return EndFailedRun(line.import + ": " + LastSessionError());
-  }
+  bool imported = Import(line, program, &outcome, &made);
+  GiveBackLabels(labels);  // the settings as they were, whatever the import did
+  if (!imported) return EndFailedRun(line.import + ": " + LastSessionError());
   std::string unread = WhyNothingRead(program, outcome, made);
   if (!unread.empty()) return EndFailedRun("cannot read " + line.import + ": " + unread);
   if (OutputShowsBlocks(line.out)) NoteEntityBlocks(program, &labels, &made);

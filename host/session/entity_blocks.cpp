@@ -259,6 +259,10 @@ BlockLabels LabelBlocksFor(const CommandLine& line) {
   return labels;
 }
 
+void GiveBackLabels(const BlockLabels& labels) {
+  if (labels.lent) RestoreImportSettings(labels.stored);
+}
+
 void NoteEntityBlocks(const ProgramInput& program, BlockLabels* labels, EntityCounts* made) {
   ClearEntitySources();
   // What is noted is a help to the output: where there is no memory for
@@ -270,7 +274,6 @@ void NoteEntityBlocks(const ProgramInput& program, BlockLabels* labels, EntityCo
   }
   if (!labels->lent) return;
   DropAppendedRecords([](const EntityHeader* record) { return record->kind == kKindText; });
-  RestoreImportSettings(labels->stored);
   labels->lent = false;
   *made = AppendedEntities();
 }

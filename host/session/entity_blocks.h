@@ -24,6 +24,10 @@ struct BlockLabels {
 // and nothing else sees the import's texts (no session runs after it, no
 // transcript is printed).
 BlockLabels LabelBlocksFor(const CommandLine& line);
+// Right after the import, which has read its settings by then: stores
+// them as they were before line numbers were lent, so that no failure
+// after it leaves them changed (on Windows they are the user's registry).
+void GiveBackLabels(const BlockLabels& labels);
 
 // Notes the block of each entity the import appended, from the line-number
 // texts it put after each block's move: their numbers are the import's
