@@ -20,9 +20,9 @@ struct PictureOptions {
   bool skipSettled = true;
 };
 
-// `save`: .txt, .dxf, .svg or .png, by the file's ending. False with a
-// message when the file can't be written, the ending is unknown or this
-// runner can't write it. Every format replaces the file only when it is
+// `save`: .txt, .dxf, .svg, .png or .html (the page, page.h), by the
+// file's ending. False with a message when the file can't be written, the
+// ending is unknown or this runner can't write it. Every format replaces the file only when it is
 // complete: a failed save leaves it as it was. A picture that leaves
 // entities out says so in the transcript.
 bool SaveDrawing(const std::string& path, const PictureOptions& pictures, std::string* error);

@@ -10,12 +10,13 @@
 #include "host/drawing/drawing.h"
 #include "host/drawing/store.h"
 #include "host/files/files.h"
+#include "host/files/page.h"
 #include "host/files/parts_in_order.h"
 #include "host/files/saved_file.h"
 
 namespace {
 
-const char kUnknownEnding[] = "unknown file type (use .txt, .dxf, .svg or .png)";
+const char kUnknownEnding[] = "unknown file type (use .txt, .dxf, .svg, .png or .html)";
 const char kNotSupported[] = " is not supported by this runner";
 
 typedef bool (*Saver)(const std::string& path, const PictureOptions& pictures, std::string* error);
@@ -66,6 +67,13 @@ bool SavePngPicture(const std::string& path, const PictureOptions& pictures, std
   return true;
 }
 
+bool SavePageFile(const std::string& path, const PictureOptions& pictures, std::string* error) {
+  size_t skipped = 0;
+  if (!SavePage(path, pictures, error, &skipped)) return false;
+  SayLeftOut(path, skipped);
+  return true;
+}
+
 struct SaveFormat {
   const char* ending;
   Saver save;
@@ -77,6 +85,7 @@ const SaveFormat kSaveFormats[] = {
     {".dxf", SaveDxfFile, nullptr},
     {".svg", SaveSvgPicture, nullptr},
     {".png", SavePngPicture, DrawsPng},
+    {".html", SavePageFile, nullptr},
 };
 
 const SaveFormat* FormatOf(const std::string& path) {

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/base/text.h"
@@ -22,9 +23,12 @@
 #include "host/dialect/dialect.h"
 #include "host/drawing/drawing.h"
 #include "host/drawing/label_height.h"
+#include "host/drawing/sources.h"
 #include "host/files/files.h"
+#include "host/files/page.h"
 #include "host/registry/registry.h"
 #include "host/session/batch.h"
+#include "host/session/entity_blocks.h"
 #include "host/session/import_settings.h"
 #include "host/session/program_input.h"
 #include "host/session/program_layers.h"
@@ -267,6 +271,38 @@ void SaySummary(const CommandLine& line, const ProgramLines& lines, const Outcom
   for (size_t i = 1; i < reading.size(); ++i) SayOnStandardError(name + ": " + reading[i]);
 }
 
+// What the page shows beside the drawing: the summary's lines, the lines
+// they name as file lines.
+void TellPageOfRun(const CommandLine& line, const ProgramInput& program, const Outcome& outcome,
+                   const EntityCounts& made) {
+  ProgramLines lines = outcome.stopped ? ProgramLines{outcome.stoppedAt, outcome.stoppedAt}
+                                       : CountProgramLines(program);
+  PageNotes page;
+  std::string read = lines.import == 0 && !outcome.stopped ? "an empty program, no blocks"
+                                                            : LinesReadText(lines);
+  // The program's name without its folder: a page is made to be passed on.
+  page.summary = BaseName(line.import) + ": " + read + ", " + EntitiesText(made);
+  auto note = [&page](const std::string& text, const LineList& named) {
+    PageNote shown{text, {}, named.more};
+    for (uint64_t counted : named.first) shown.lines.push_back(FileLineOfCounted(int64_t(counted)));
+    page.notes.push_back(shown);
+  };
+  if (outcome.stopped) {
+    LineList stop;
+    stop.Add(outcome.stoppedAt);
+    note("the import stopped at a bad line (--stop-on-error)", stop);
+  }
+  if (outcome.readOn.count > 0) {
+    note(Counted(outcome.readOn.count, "error question", "error questions") + " answered yes, read on",
+         outcome.readOn);
+  }
+  for (const Warning& warning : outcome.warnings) {
+    note("warning " + Quote(warning.text) + " " + Counted(warning.lines.count, "time", "times"),
+         warning.lines);
+  }
+  SetPageNotes(std::move(page));
+}
+
 }  // namespace
 
 int RunConverter(const CommandLine& line) {
@@ -279,17 +315,22 @@ int RunConverter(const CommandLine& line) {
   if (!HostAttach()) return EndFailedRun(LastSessionError());
   Outcome outcome;
   EntityCounts made;
-  if (!Import(line, program, &reading, &outcome, &made)) {
-    return EndFailedRun(line.import + ": " + LastSessionError());
-  }
+  BlockLabels labels = LabelBlocksFor(line);
+  bool imported = Import(line, program, &reading, &outcome, &made);
+  GiveBackLabels(labels);  // the settings as they were, whatever the import did
+  if (!imported) return EndFailedRun(line.import + ": " + LastSessionError());
   std::string unread = WhyNothingRead(program, outcome, made);
   if (!unread.empty()) return EndFailedRun("cannot read " + line.import + ": " + unread);
+  if (AnyOutputShowsBlocks(line)) NoteEntityBlocks(program, &labels, &made);
   if (!line.flatLayers) PutProgramOnLayers();
   if (CurrentDrawingUnits() == DrawingUnits::kUnknown) SetDrawingUnits(DrawingUnits::kMillimetres);
   if (const Session* failed = RunSessions(sessions)) {
     return EndFailedRun(failed->name + ": " + LastSessionError());
   }
   std::string why;
+  for (const std::string& out : OutputsOf(line)) {
+    if (EndsWithNoCase(out, ".html")) TellPageOfRun(line, program, outcome, made);
+  }
   if (!SaveOutputs(line, &why)) return EndFailedRun(why);
   HostDetach();
   // The settings of an import that stopped short are not kept.

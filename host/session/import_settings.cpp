@@ -112,3 +112,14 @@ ImportOptions StoredImportSettings() {
   bool found = StoreGet(SettingsKey(), kImportOptionsValue, &stored);
   return RecordOf(found ? &stored : nullptr);
 }
+
+bool LendLineNumbers(RegistryValue* stored) {
+  if (!StoreGet(SettingsKey(), kImportOptionsValue, stored)) return false;  // the defaults: on
+  if (RecordOf(stored).flags & kFlagLineNumbers) return false;
+  CommandLine::Settings lent;
+  lent.lineNumbers = true;
+  std::string why;
+  return StoreImportSettings(lent, &why);
+}
+
+void RestoreImportSettings(const RegistryValue& stored) { StoreSet(SettingsKey(), stored); }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "host/registry/registry.h"
 #include "host/session/options.h"
 #include "records/settings.h"
 
@@ -15,3 +16,10 @@ bool StoreImportSettings(const CommandLine::Settings& given, std::string* why);
 // The import settings as the module will read them: the stored record
 // over the defaults.
 ImportOptions StoredImportSettings();
+
+// Line numbers lent to one import: where the stored settings have them
+// off, turns them on and gives what was stored in *stored, for
+// RestoreImportSettings after the import; false, nothing changed, where
+// they are on.
+bool LendLineNumbers(RegistryValue* stored);
+void RestoreImportSettings(const RegistryValue& stored);

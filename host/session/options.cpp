@@ -125,7 +125,7 @@ void AddHostOptions(CLI::App* root, CommandLine* line, std::string* size) {
                    "the host's registry, read at start (missing: empty); written back\n"
                    "after sessions, after --import only with --save-registry")
       ->type_name("FILE.reg");
-  app->add_option("--out", line->out, "save the drawing at the end: .txt, .dxf, .svg or .png")
+  app->add_option("--out", line->out, "save the drawing at the end: .txt, .dxf, .svg, .png or .html")
       ->type_name("FILE")
       ->check(CLI::Validator(
           [](std::string& path) {

@@ -350,7 +350,7 @@ TEST_F(HostDrawing, SaveRefusesWhatItCannotWrite) {
       {"/nonexistent/a.dxf", "cannot write /nonexistent/a.dxf: No such file or directory"},
       {"/nonexistent/a.png", "cannot write /nonexistent/a.png: No such file or directory"},
       {"/nonexistent/a.svg", "cannot write /nonexistent/a.svg: No such file or directory"},
-      {"a.bmp", "unknown file type (use .txt, .dxf, .svg or .png): a.bmp"},
+      {"a.bmp", "unknown file type (use .txt, .dxf, .svg, .png or .html): a.bmp"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

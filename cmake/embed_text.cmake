@@ -1,0 +1,28 @@
+# cmake -DOUT=FILE.cpp -DHEADER=HEADER.h -DASSETS="NAME=FILE|..." -P embed_text.cmake
+# Writes each text file as a C++ string constant NAME, for a program that
+# carries the files within itself. The text goes in raw string literals of
+# at most 16 KiB each, which every compiler takes.
+set(chunk 16384)
+set(delimiter "xp_embedded")
+file(WRITE ${OUT}.new "// Made by cmake/embed_text.cmake from the files named below.\n#include \"${HEADER}\"\n")
+string(REPLACE "|" ";" assets "${ASSETS}")
+foreach(asset ${assets})
+  string(REPLACE "=" ";" pair ${asset})
+  list(GET pair 0 name)
+  list(GET pair 1 path)
+  file(READ ${path} text)
+  string(FIND "${text}" ")${delimiter}\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${path} holds the raw string's delimiter")
+  endif()
+  string(LENGTH "${text}" length)
+  file(APPEND ${OUT}.new "\n// ${path}\nextern const char ${name}[] =\n")
+  set(at 0)
+  while(at LESS length)
+    string(SUBSTRING "${text}" ${at} ${chunk} piece)
+    file(APPEND ${OUT}.new "R\"${delimiter}(${piece})${delimiter}\"\n")
+    math(EXPR at "${at} + ${chunk}")
+  endwhile()
+  file(APPEND ${OUT}.new "\"\";\n")
+endforeach()
+file(RENAME ${OUT}.new ${OUT})
