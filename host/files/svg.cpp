@@ -2,9 +2,13 @@
 // view box is the extents and a margin, y grows upwards through one flip,
 // and each entity is one element: <line>, <path> with an arc, <circle>,
 // <polyline> or <polygon>, <text>. Colours come from the colour index as on
-// white paper, line style 6 is dashed, strokes keep their width whatever
-// the zoom, and the entities of a layer share a <g>. Around the drawing
-// stand its bearings (see picture.h). Arc ends and text turns are worked
+// white paper, line style 6 is dashed, and the entities of a layer share a
+// <g>. Strokes and dashes are given in drawing units, a stroke a pixel wide
+// at the picture's own size: viewers that scale strokes with the view and
+// those that keep them at their width draw the same lines and dashes
+// (non-scaling strokes would make the dashes a viewer's pixels long, and
+// some viewers ignore them). Texts that stand at one point are drawn once
+// (picture_labels.h). Around the drawing stand its bearings (see picture.h). Arc ends and text turns are worked
 // out by portable sines and cosines, reduced exactly: every runner writes
 // the same bytes, those of the C library's sines on Linux.
 #include <algorithm>
@@ -133,6 +137,7 @@ struct ElementWriter {
   std::string* out;
   std::string classes;  // its colour and style
   const PictureFrame& frame;
+  const std::string* joined;  // drawn for a text in place of its own; or null
   // The transform's rotation of the last text, for the next one at the
   // same angle (the import's line numbers all stand at one). No text that
   // is drawn stands at the first angle, which is no number.
@@ -203,7 +208,7 @@ struct ElementWriter {
         !(t.textSetting3 * frame.scale < kMaxPixels)) {
       return false;
     }
-    std::string text = view.Text();
+    std::string text = joined ? *joined : view.Text();
     if (text.empty() || !(t.textSetting3 > 0)) return true;
     if (std::memcmp(&rotation->angle, &t.textSetting2, sizeof(float)) != 0) {
       double c, s;
@@ -272,8 +277,8 @@ bool WriteSvg(const PictureFrame& frame, const std::function<bool(const std::str
     layers.insert(entry.record->layer);
   }
   out += "<style>\n"
-         "line,path,circle,polyline,polygon{fill:none;stroke:currentColor;stroke-width:1;"
-         "vector-effect:non-scaling-stroke}\n"
+         "line,path,circle,polyline,polygon{fill:none;stroke:currentColor;stroke-width:" +
+         Num(frame.lineWidth) + "}\n"
          "text{fill:currentColor;stroke:none;font-family:sans-serif}\n"
          ".p{fill:currentColor;stroke:none}\n"
          ".d{stroke-dasharray:" +
@@ -291,9 +296,14 @@ bool WriteSvg(const PictureFrame& frame, const std::function<bool(const std::str
     for (const IndexEntry& entry : DrawingIndex()) {
       if (!entry.Live() || entry.record->layer != layer) continue;
       const EntityHeader* r = entry.record;
+      const std::string* joined = nullptr;
+      if (r->kind == kKindText &&
+          frame.labels->Of(entry.id, &joined) == JoinedLabels::Shown::kWithAnother) {
+        continue;
+      }
       std::string classes = "c" + std::to_string(r->color);
       if (r->lineStyle == kLineStyleDashed) classes += " d";
-      ElementWriter write{&out, classes, frame, &rotation};
+      ElementWriter write{&out, classes, frame, joined, &rotation};
       if (!VisitRecord(r, ReadableBytes(entry), write)) ++left;
       if (!flush(false)) return false;
     }
@@ -314,7 +324,8 @@ bool WriteSvg(const PictureFrame& frame, const std::function<bool(const std::str
            Num(y) + ")\" font-size=\"" + Num(frame.textSize) + "\" dy=\"0.35em\">" +
            XmlEscaped(frame.barLabel) + "</text>\n";
     out += "<text transform=\"matrix(1 0 0 -1 " + Num(frame.left + frame.textSize) + " " +
-           Num(frame.captionY) + ")\" font-size=\"" + Num(frame.textSize) + "\">" +
+           Num(frame.captionY) + ")\" font-size=\"" + Num(frame.captionSize) +
+           "\" xml:space=\"preserve\">" +
            XmlEscaped(frame.caption) + "</text>\n";
     out += "</g>\n";
   }

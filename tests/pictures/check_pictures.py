@@ -6,6 +6,7 @@ SVG must render with rsvg-convert, hold one element an entity (and a few
 for the bearings) in a bounded number of bytes, and frame the drawing as
 the PNG does; the PNG must show the origin mark where the SVG puts the
 origin and the caption in the band below the drawing, and --plain neither.
+Texts that stand at one point are one <text>, their texts joined by '/'.
 
 usage: check_pictures.py XPHOST GEN_PROGRAM EXAMPLES
 """
@@ -92,6 +93,34 @@ def near(rows, x, y, color, radius=3):
                for i in range(max(0, x - radius), min(len(rows[0]), x + radius + 1)))
 
 
+# The most texts a joined label shows before "/...".
+MOST_JOINED = 8
+
+
+def texts_by_point(dump):
+    """The texts of a drawing's dump by where they stand, in id order: the
+    import's labels share their height and turn, so their point is their
+    colour, layer, position and justification."""
+    points = {}
+    pattern = re.compile(r'#\d+ text color (\d+) layer (-?\d+) style \d+ at (\S+) (\S+) '
+                         r'just (\d+) "(.+)"$')
+    for line in open(dump, encoding="latin-1"):
+        m = pattern.match(line.rstrip("\n"))
+        if m:
+            points.setdefault(m.groups()[:5], []).append(m.group(6))
+    return points
+
+
+def check_joined(svg, points):
+    """Each point of several texts is one <text> of them joined by '/'."""
+    drawn = set(re.findall(r"<text [^>]*>([^<]*)</text>", svg))
+    shared = [texts for texts in points.values() if len(texts) > 1]
+    check(shared, "the program has no texts at one point")
+    for texts in shared:
+        joined = "/".join(texts[:MOST_JOINED]) + ("/..." if len(texts) > MOST_JOINED else "")
+        check(joined in drawn, f"no text {joined!r} in the SVG")
+
+
 def main():
     if len(sys.argv) != 4:
         sys.exit(__doc__)
@@ -116,15 +145,19 @@ def main():
         check("drill.nc" not in open(os.path.join(folder, "plain_d.svg")).read(),
               "the plain SVG has a caption")
 
-        # A program of 20,000 blocks: one element an entity, bounded bytes,
-        # and rsvg-convert renders it.
+        # A program of 20,000 blocks: one element an entity, the texts that
+        # stand at one point once, bounded bytes, and rsvg-convert renders it.
         run([gen_program, "big.nc", "20000"], folder)
         done = run([xphost, "--import", "big.nc", "--out", "big.svg"], folder)
+        run([xphost, "--import", "big.nc", "--out", "big.txt", "-q"], folder)
         entities = int(re.search(r"([\d,]+) entities", done.stderr).group(1).replace(",", ""))
         svg = open(os.path.join(folder, "big.svg"), encoding="utf-8").read()
         elements = len(re.findall(r"<(line|path|circle|polyline|polygon|text)\b", svg))
-        check(entities <= elements <= entities + BEARING_ELEMENTS,
-              f"{elements} elements for {entities} entities")
+        points = texts_by_point(os.path.join(folder, "big.txt"))
+        expected = entities - sum(len(texts) - 1 for texts in points.values())
+        check(expected <= elements <= expected + BEARING_ELEMENTS,
+              f"{elements} elements for {entities} entities, {expected} once joined")
+        check_joined(svg, points)
         size = os.path.getsize(os.path.join(folder, "big.svg"))
         check(size <= BYTES_PER_ENTITY * entities + 4096,
               f"{size} bytes for {entities} entities")
