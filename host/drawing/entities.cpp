@@ -6,6 +6,7 @@
 
 #include "host/base/error.h"
 #include "host/drawing/drawing.h"
+#include "host/drawing/sources.h"
 #include "host/drawing/store.h"
 #include "host/drawing/visit.h"
 
@@ -208,5 +209,6 @@ uint64_t LiveRecordBytes() {
 
 void ResetDrawing() {
   ClearStore();
+  ClearEntitySources();
   ResetDrawingState();
 }

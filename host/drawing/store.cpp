@@ -373,6 +373,24 @@ bool PopUndoStep() {
   return true;
 }
 
+void DropAppendedRecords(const std::function<bool(const EntityHeader*)>& drop) {
+  std::vector<IndexEntry>& index = store.index;
+  size_t from = PositionAtOrAfter(store.stepFirstId, 0), kept = from;
+  uint32_t id = store.stepFirstId;
+  for (size_t i = from; i < index.size(); ++i) {
+    EntityHeader* record = index[i].record;
+    if (drop(record)) {
+      --store.storedKinds[record->kind];
+      continue;
+    }
+    std::memcpy(reinterpret_cast<char*>(record) - kIdBytes, &id, kIdBytes);
+    index[kept] = index[i];
+    index[kept++].id = id++;
+  }
+  index.resize(kept);
+  store.nextId = id;
+}
+
 void ClearStore() {
   for (auto& chunk : store.chunks) FreeChunk(chunk.second);
   store.chunks.clear();

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "host/drawing/drawing.h"
@@ -101,6 +102,11 @@ void ReserveIndex(size_t entries);
 // Undo steps: copies of the index.
 void PushUndoStep();
 bool PopUndoStep();
+
+// Drops the records appended since the last undo mark that `drop` names,
+// as if they had never been stored: the records kept after one take its
+// id and those after it, in order. Their storage is not given back.
+void DropAppendedRecords(const std::function<bool(const EntityHeader*)>& drop);
 
 // Forgets every record and step; ids count from 1 again. The chunks go
 // back to the system.

@@ -25,6 +25,7 @@
 #include "host/drawing/drawing.h"
 #include "host/files/files.h"
 #include "host/registry/registry.h"
+#include "host/session/entity_blocks.h"
 #include "host/session/import_settings.h"
 #include "host/session/program_input.h"
 #include "host/session/runner.h"
@@ -307,11 +308,13 @@ int RunConverter(const CommandLine& line) {
   if (!HostAttach()) return EndFailedRun(LastSessionError());
   Outcome outcome;
   EntityCounts made;
+  BlockLabels labels = LabelBlocksFor(line);
   if (!Import(line, program, &outcome, &made)) {
     return EndFailedRun(line.import + ": " + LastSessionError());
   }
   std::string unread = WhyNothingRead(program, outcome, made);
   if (!unread.empty()) return EndFailedRun("cannot read " + line.import + ": " + unread);
+  if (OutputShowsBlocks(line.out)) NoteEntityBlocks(program, &labels, &made);
   if (const Session* failed = RunSessions(sessions)) {
     return EndFailedRun(failed->name + ": " + LastSessionError());
   }

@@ -98,3 +98,14 @@ bool StoreImportSettings(const CommandLine::Settings& given, std::string* why) {
   return true;
 }
 
+
+bool LendLineNumbers(RegistryValue* stored) {
+  if (!StoreGet(SettingsKey(), kImportOptionsValue, stored)) return false;  // the defaults: on
+  if (RecordOf(stored).flags & kFlagLineNumbers) return false;
+  CommandLine::Settings lent;
+  lent.lineNumbers = true;
+  std::string why;
+  return StoreImportSettings(lent, &why);
+}
+
+void RestoreImportSettings(const RegistryValue& stored) { StoreSet(SettingsKey(), stored); }

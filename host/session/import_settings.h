@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "host/registry/registry.h"
 #include "host/session/options.h"
 
 // The options given over what the registry holds, stored whole, as ISOOPT
@@ -10,3 +11,10 @@
 // none is given. False, with the reason, when the rules file can't be read
 // or holds no import settings.
 bool StoreImportSettings(const CommandLine::Settings& given, std::string* why);
+
+// Line numbers lent to one import: where the stored settings have them
+// off, turns them on and gives what was stored in *stored, for
+// RestoreImportSettings after the import; false, nothing changed, where
+// they are on.
+bool LendLineNumbers(RegistryValue* stored);
+void RestoreImportSettings(const RegistryValue& stored);

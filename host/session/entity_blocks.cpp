@@ -1,0 +1,260 @@
+#include "host/session/entity_blocks.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/base/text.h"
+#include "host/drawing/drawing.h"
+#include "host/drawing/sources.h"
+#include "host/drawing/store.h"
+#include "host/session/import_settings.h"
+#include "records/entities.h"
+
+namespace {
+
+// The import reads a line in pieces of at most so many characters, its
+// line feed among them, and counts each piece as a line.
+constexpr size_t kPieceChars = 249;
+constexpr size_t kReadChunk = 1 << 16;
+constexpr char kCtrlZ = 0x1A;
+// The outputs that show each entity's block.
+const char* const kOutputsShowingBlocks[] = {".svg", ".html"};
+
+// One line as the import counts it: the value its line counter has at the
+// line's end, which is the number a label of its block shows, and the
+// file line it is (a piece of).
+struct CountedLine {
+  int32_t lineNo;
+  uint32_t fileLine;
+};
+
+// An integer as the import's word reader takes it after its letter:
+// blanks, then plus signs, then a minus; without digits the value stays
+// (negated after a minus). 32-bit arithmetic, as the import's.
+int32_t ReadIntAt(const char*& at, const char* end, int32_t value) {
+  while (at < end && *at == ' ') ++at;
+  while (at < end && *at == '+') ++at;
+  bool minus = at < end && *at == '-';
+  if (minus) ++at;
+  if (at < end && *at >= '0' && *at <= '9') {
+    uint32_t digits = 0;
+    while (at < end && *at >= '0' && *at <= '9') digits = digits * 10u + uint32_t(*at++ - '0');
+    value = static_cast<int32_t>(digits);
+  }
+  return minus ? static_cast<int32_t>(0u - static_cast<uint32_t>(value)) : value;
+}
+
+// The import's line counter through the file: +1 a line, set by N words;
+// the letters whose integer an N without digits takes are followed too.
+// Numbers, blanks and other characters never hold a letter, a parenthesis
+// or a colon, so the words that matter are found by their letter alone.
+class LineNumbering {
+ public:
+  int32_t Next(const std::string& piece) {
+    lineNo_ = static_cast<int32_t>(static_cast<uint32_t>(lineNo_) + 1u);
+    const char* at = piece.data();
+    const char* end = at + piece.size();
+    const void* nul = std::memchr(at, '\0', piece.size());
+    if (nul) end = static_cast<const char*>(nul);
+    while (at < end && *at != '\n') {
+      char letter = Upper(*at++);
+      if (letter == '(') {
+        const void* close = std::memchr(at, ')', end - at);
+        at = close ? static_cast<const char*>(close) + 1 : end;
+      } else if (letter == ':' || letter == '=' || letter == '@') {
+        break;
+      } else if (std::strchr("GHLNOPST", letter) && letter != '\0') {
+        lastInt_ = ReadIntAt(at, end, lastInt_);
+        if (letter == 'N') lineNo_ = lastInt_;
+      }
+    }
+    return lineNo_;
+  }
+
+ private:
+  static char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+  int32_t lineNo_ = 0;
+  int32_t lastInt_ = 0;
+};
+
+// The program read as the import reads it (a CR before a LF dropped, a
+// Ctrl-Z ending it, long lines in pieces): where each file line starts,
+// and each of the import's lines.
+class ProgramScan {
+ public:
+  void Take(const char* at, size_t n, uint64_t offset) {
+    for (size_t i = 0; i < n && !ended_; ++i) TakeByte(at[i], offset + i);
+  }
+  void Finish(uint64_t end) {
+    if (crHeld_) AddChar('\r');
+    if (!piece_.empty()) EndPiece();
+    starts_.push_back(end);
+  }
+  bool Ended() const { return ended_; }
+  uint64_t EndOffset() const { return endOffset_; }
+  std::vector<uint64_t> starts_;
+  std::vector<CountedLine> lines_;
+
+ private:
+  void TakeByte(char c, uint64_t offset) {
+    if (c == kCtrlZ) {
+      ended_ = true;
+      endOffset_ = offset;
+      return;
+    }
+    if (atLineStart_) {
+      starts_.push_back(offset);
+      atLineStart_ = false;
+    }
+    if (crHeld_ && c != '\n') AddChar('\r');
+    crHeld_ = c == '\r';
+    if (crHeld_) return;
+    AddChar(c);
+    if (c == '\n') atLineStart_ = true;
+  }
+  void AddChar(char c) {
+    piece_.push_back(c);
+    if (c == '\n' || piece_.size() == kPieceChars) EndPiece();
+  }
+  void EndPiece() {
+    lines_.push_back(CountedLine{numbering_.Next(piece_), static_cast<uint32_t>(starts_.size())});
+    piece_.clear();
+  }
+  LineNumbering numbering_;
+  std::string piece_;
+  bool atLineStart_ = true;
+  bool crHeld_ = false;
+  bool ended_ = false;
+  uint64_t endOffset_ = 0;
+};
+
+bool ReadAt(int fd, uint64_t offset, size_t length, std::string* bytes) {
+  bytes->resize(length);
+  if (lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) return false;
+  for (size_t done = 0; done < length;) {
+    ssize_t n = read(fd, &(*bytes)[done], length - done);
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool ScanProgram(int fd, ProgramScan* scan) {
+  if (lseek(fd, 0, SEEK_SET) != 0) return false;
+  std::vector<char> buffer(kReadChunk);
+  uint64_t offset = 0;
+  while (!scan->Ended()) {
+    ssize_t n = read(fd, buffer.data(), buffer.size());
+    if (n < 0) return false;
+    if (n == 0) break;
+    scan->Take(buffer.data(), static_cast<size_t>(n), offset);
+    offset += static_cast<uint64_t>(n);
+  }
+  scan->Finish(scan->Ended() ? scan->EndOffset() : offset);
+  return true;
+}
+
+// The number a line-number text shows, false for a text that is none.
+bool LabelNumber(const EntityHeader* record, uint32_t bytes, int32_t* number) {
+  if (record->kind != kKindText || bytes <= kTextHeadLength) return false;
+  const char* text = reinterpret_cast<const TextEntity*>(record)->text;
+  size_t chars = strnlen(text, bytes - kTextHeadLength);
+  if (chars == 0 || chars > 11) return false;
+  const char* at = text;
+  const char* end = text + chars;
+  if (*at == '-') ++at;
+  if (at == end) return false;
+  for (const char* d = at; d < end; ++d) {
+    if (*d < '0' || *d > '9') return false;
+  }
+  const char* from = text;
+  *number = ReadIntAt(from, end, 0);
+  return from == end;
+}
+
+// Each entity of the drawing gets the file line of the first labelled
+// block after it: its own block's label follows its move, and the dots of
+// a block come before its move.
+// Indexed by id from the first entity's.
+std::vector<uint32_t> LinesOfEntities(const std::vector<CountedLine>& lines) {
+  const std::vector<IndexEntry>& index = DrawingIndex();
+  uint32_t firstId = index.front().id;
+  std::vector<uint32_t> lineOfEntity(index.back().id - firstId + 1, 0);
+  size_t next = 0, unplaced = 0;
+  for (size_t i = 0; i < index.size(); ++i) {
+    int32_t number;
+    if (!LabelNumber(index[i].record, ReadableBytes(index[i]), &number)) continue;
+    size_t found = next;
+    while (found < lines.size() && lines[found].lineNo != number) ++found;
+    if (found == lines.size()) continue;  // a text no line counts to
+    for (size_t e = unplaced; e <= i; ++e) lineOfEntity[index[e].id - firstId] = lines[found].fileLine;
+    unplaced = i + 1;
+    next = found + 1;
+  }
+  return lineOfEntity;
+}
+
+// The lines of the entities that stay once the labels lent to the import
+// are dropped: every text, as the import makes no other.
+std::vector<uint32_t> WithoutLabels(const std::vector<uint32_t>& lineOfEntity) {
+  const std::vector<IndexEntry>& index = DrawingIndex();
+  uint32_t firstId = index.front().id;
+  std::vector<uint32_t> kept;
+  kept.reserve(lineOfEntity.size() / 2 + 1);
+  for (const IndexEntry& entry : index) {
+    if (entry.record->kind != kKindText) kept.push_back(lineOfEntity[entry.id - firstId]);
+  }
+  return kept;
+}
+
+// Reads the program through a handle of its own: the program's may be
+// closed, and its number given to another file, while the drawing still
+// shows the blocks.
+ProgramReader ReaderOf(int programFd) {
+  auto held = std::shared_ptr<int>(new int(dup(programFd)), [](int* fd) {
+    if (*fd >= 0) close(*fd);
+    delete fd;
+  });
+  return [held](uint64_t offset, size_t length, std::string* bytes) {
+    return *held >= 0 && ReadAt(*held, offset, length, bytes);
+  };
+}
+
+}  // namespace
+
+bool OutputShowsBlocks(const std::string& out) {
+  for (const char* ending : kOutputsShowingBlocks) {
+    if (EndsWithNoCase(out, ending)) return true;
+  }
+  return false;
+}
+
+BlockLabels LabelBlocksFor(const CommandLine& line) {
+  BlockLabels labels;
+  if (!OutputShowsBlocks(line.out) || !line.sessions.empty() || line.transcript) return labels;
+  labels.lent = LendLineNumbers(&labels.stored);
+  return labels;
+}
+
+void NoteEntityBlocks(const ProgramInput& program, BlockLabels* labels, EntityCounts* made) {
+  ClearEntitySources();
+  ProgramScan scan;
+  if (!DrawingIndex().empty() && ScanProgram(program.fd, &scan)) {
+    EntitySources sources;
+    sources.firstId = DrawingIndex().front().id;
+    sources.lineOfEntity = LinesOfEntities(scan.lines_);
+    if (labels->lent) sources.lineOfEntity = WithoutLabels(sources.lineOfEntity);
+    sources.lineStarts = std::move(scan.starts_);
+    sources.read = ReaderOf(program.fd);
+    SetEntitySources(std::move(sources));
+  }
+  if (!labels->lent) return;
+  DropAppendedRecords([](const EntityHeader* record) { return record->kind == kKindText; });
+  RestoreImportSettings(labels->stored);
+  labels->lent = false;
+  *made = AppendedEntities();
+}
