@@ -259,8 +259,10 @@ void ShowTexts(cairo_t* cr, const PictureFrame& frame, const DrawOrder& order,
       if (!HoldsGeometry(record, readable) || !VisitRecord(record, readable, Drawable{view})) {
         continue;
       }
-      const std::string* joined = nullptr;
-      if (frame.labels->Of(entry.id, &joined) == JoinedLabels::Shown::kWithAnother) continue;
+      bool withAnother;
+      const JoinedLabels::Point* point = frame.labels->Of(entry.id, &withAnother);
+      if (withAnother) continue;
+      const std::string* joined = point ? &point->joined : nullptr;
       PixelBox box;
       bool reaches = Reaches(record, readable, view, pixels, &box);
       VisitRecord(record, readable, [&](const auto& shape) {

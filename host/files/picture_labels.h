@@ -10,20 +10,32 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 class JoinedLabels {
  public:
   // The texts of the live drawing that stand at one point with another.
   static JoinedLabels OfDrawing();
 
-  // How the text of entity `id` is drawn.
-  enum class Shown : uint8_t { kAsItIs, kJoined, kWithAnother };
-  // kJoined sets *joined to the text that stands for the whole point.
-  Shown Of(uint32_t id, const std::string** joined) const;
+  struct Point {
+    std::string joined;         // the texts joined
+    std::vector<uint32_t> ids;  // of the point's texts, in the drawing's order
+  };
+  // The point entity `id` is the first text of, drawn in its place; null
+  // for a text drawn as it is, and for one drawn with another
+  // (*withAnother), which is left out.
+  const Point* Of(uint32_t id, bool* withAnother) const;
 
  private:
-  // The first text of each point shared, by id, and the joined text;
-  // each other text of such a point, by id, with an empty text.
-  std::unordered_map<uint32_t, std::string> joined_;
+  static constexpr uint32_t kWithAnother = UINT32_MAX;
+  struct Shown {
+    uint32_t id;
+    uint32_t point;  // in points_, or kWithAnother
+    bool operator<(const Shown& o) const { return id < o.id; }
+  };
+  // The point of the texts at `texts` of the index, in their order.
+  void Add(const std::vector<uint32_t>& texts, std::string joined);
+
+  std::vector<Point> points_;
+  std::vector<Shown> shown_;  // each text of a point shared, by id
 };

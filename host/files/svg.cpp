@@ -29,6 +29,7 @@
 #include "host/files/colors.h"
 #include "host/files/files.h"
 #include "host/files/picture.h"
+#include "host/files/picture_titles.h"
 #include "host/files/saved_file.h"
 
 namespace {
@@ -138,6 +139,7 @@ struct ElementWriter {
   std::string classes;  // its colour and style
   const PictureFrame& frame;
   const std::string* joined;  // drawn for a text in place of its own; or null
+  const std::string& title;   // the <title> element of its block, or empty
   // The transform's rotation of the last text, for the next one at the
   // same angle (the import's line numbers all stand at one). No text that
   // is drawn stands at the first angle, which is no number.
@@ -153,6 +155,14 @@ struct ElementWriter {
            std::fabs(py) < kMaxPixels;
   }
   bool Near(const Point& p) const { return Near(p.x, p.y); }
+  // Ends an element with no text: with its title where it has one.
+  void End(Put& put, const char* tag) const {
+    if (title.empty()) {
+      put << "/>\n";
+    } else {
+      put << ">" << title << "</" << tag << ">\n";
+    }
+  }
   bool Round(const Point& c, double r) const {
     return std::isfinite(r) && Near(double(c.x) - r, double(c.y) - r) &&
            Near(double(c.x) + r, double(c.y) + r);
@@ -160,20 +170,26 @@ struct ElementWriter {
 
   bool operator()(const PointEntity& p) const {
     if (!Near(p.position)) return false;
-    Put{out} << "<circle class=\"" << classes << " p\" cx=\"" << p.position.x << "\" cy=\""
-             << p.position.y << "\" r=\"" << frame.pointRadius << "\"/>\n";
+    Put put{out};
+    put << "<circle class=\"" << classes << " p\" cx=\"" << p.position.x << "\" cy=\""
+             << p.position.y << "\" r=\"" << frame.pointRadius << "\"";
+    End(put, "circle");
     return true;
   }
   bool operator()(const LineEntity& l) const {
     if (!Near(l.start) || !Near(l.end)) return false;
-    Put{out} << "<line class=\"" << classes << "\" x1=\"" << l.start.x << "\" y1=\""
-             << l.start.y << "\" x2=\"" << l.end.x << "\" y2=\"" << l.end.y << "\"/>\n";
+    Put put{out};
+    put << "<line class=\"" << classes << "\" x1=\"" << l.start.x << "\" y1=\"" << l.start.y
+        << "\" x2=\"" << l.end.x << "\" y2=\"" << l.end.y << "\"";
+    End(put, "line");
     return true;
   }
   bool operator()(const CircleEntity& c) const {
     if (!Round(c.center, std::fabs(double(c.radius)))) return false;
-    Put{out} << "<circle class=\"" << classes << "\" cx=\"" << c.center.x << "\" cy=\""
-             << c.center.y << "\" r=\"" << std::fabs(double(c.radius)) << "\"/>\n";
+    Put put{out};
+    put << "<circle class=\"" << classes << "\" cx=\"" << c.center.x << "\" cy=\"" << c.center.y
+        << "\" r=\"" << std::fabs(double(c.radius)) << "\"";
+    End(put, "circle");
     return true;
   }
   bool operator()(const ArcEntity& a) const {
@@ -199,7 +215,8 @@ struct ElementWriter {
       put << " A" << r << " " << r << " 0 " << (large ? "1 " : "0 ") << (sweep > 0 ? "1 " : "0 ");
       at(a.startAngle + part);
     }
-    put << "\"/>\n";
+    put << "\"";
+    End(put, "path");
     return true;
   }
   bool operator()(const TextView& view) const {
@@ -227,7 +244,7 @@ struct ElementWriter {
     }
     put << ">";
     AppendXmlText(out, text);
-    put << "</text>\n";
+    put << title << "</text>\n";
     return true;
   }
   bool operator()(const PolylineView& p) const {
@@ -241,7 +258,8 @@ struct ElementWriter {
     for (uint32_t i = 0; i < p.held; ++i) {
       put << (i ? " " : "") << p.Node(i).x << "," << p.Node(i).y;
     }
-    put << "\"/>\n";
+    put << "\"";
+    End(put, closed ? "polygon" : "polyline");
     return true;
   }
   bool operator()(const OtherRecord&) const { return true; }
@@ -291,19 +309,26 @@ bool WriteSvg(const PictureFrame& frame, const std::function<bool(const std::str
   out += "<g transform=\"scale(1 -1)\">\n";
   size_t left = 0;
   ElementWriter::Rotation rotation;
+  BlockTitles titles;
+  std::string title;
   for (int16_t layer : layers) {
     out += "<g id=\"layer-" + XmlText(LayerName(layer)) + "\">\n";
     for (const IndexEntry& entry : DrawingIndex()) {
       if (!entry.Live() || entry.record->layer != layer) continue;
       const EntityHeader* r = entry.record;
-      const std::string* joined = nullptr;
-      if (r->kind == kKindText &&
-          frame.labels->Of(entry.id, &joined) == JoinedLabels::Shown::kWithAnother) {
-        continue;
-      }
+      bool withAnother = false;
+      const JoinedLabels::Point* point =
+          r->kind == kKindText ? frame.labels->Of(entry.id, &withAnother) : nullptr;
+      if (withAnother) continue;
       std::string classes = "c" + std::to_string(r->color);
       if (r->lineStyle == kLineStyleDashed) classes += " d";
-      ElementWriter write{&out, classes, frame, joined, &rotation};
+      title.clear();
+      if (titles.Any()) {
+        point ? titles.Append(&title, point->ids.data(), point->ids.size())
+              : titles.Append(&title, &entry.id, 1);
+      }
+      ElementWriter write{&out, classes, frame, point ? &point->joined : nullptr, title,
+                          &rotation};
       if (!VisitRecord(r, ReadableBytes(entry), write)) ++left;
       if (!flush(false)) return false;
     }

@@ -113,12 +113,29 @@ def texts_by_point(dump):
 
 def check_joined(svg, points):
     """Each point of several texts is one <text> of them joined by '/'."""
-    drawn = set(re.findall(r"<text [^>]*>([^<]*)</text>", svg))
+    drawn = set(re.findall(r"<text [^>]*>([^<]*)", svg))
     shared = [texts for texts in points.values() if len(texts) > 1]
     check(shared, "the program has no texts at one point")
     for texts in shared:
         joined = "/".join(texts[:MOST_JOINED]) + ("/..." if len(texts) > MOST_JOINED else "")
         check(joined in drawn, f"no text {joined!r} in the SVG")
+
+
+def without_titles(svg):
+    svg = re.sub(r"><title>[^<]*</title></(line|path|circle|polyline|polygon)>", "/>", svg)
+    return re.sub(r"<title>[^<]*</title>", "", svg)
+
+
+def check_titles(svg, program, entities):
+    """Each element of the drawing has the title of its block: its line of
+    the program and that line's text."""
+    lines = open(program, encoding="latin-1").read().splitlines()
+    titles = re.findall(r"<title>line (\d+): ([^<\n]*)", svg)
+    check(len(titles) >= entities, f"{len(titles)} titles for {entities} entities")
+    for number, text in titles:
+        n = int(number)
+        check(1 <= n <= len(lines) and lines[n - 1].strip() == text.strip(),
+              f"title of line {n}: {text!r}, not the program's line")
 
 
 def main():
@@ -127,7 +144,7 @@ def main():
     xphost, gen_program = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     drill = os.path.join(os.path.abspath(sys.argv[3]), "drill.nc")
     with tempfile.TemporaryDirectory() as folder:
-        for out in ("d.png", "d.svg"):
+        for out in ("d.png", "d.svg", "d.txt"):
             run([xphost, "--import", drill, "--out", out, "-q"], folder)
             run([xphost, "--import", drill, "--out", "plain_" + out, "--plain", "-q"], folder)
         text, w, h, vx, vy, vw, vh = svg_frame(os.path.join(folder, "d.svg"))
@@ -142,6 +159,8 @@ def main():
         check(len(plain_rows) < ph, "the plain PNG is no shorter than the one with bearings")
         check(not any(BEARINGS in row for row in plain_rows), "the plain PNG has bearings")
         check("drill.nc" in text and "entities" in text, "the SVG has no caption")
+        check_titles(text, drill, int(re.search(r"(\d+) entities", text).group(1)) -
+                     sum(len(texts) - 1 for texts in texts_by_point(os.path.join(folder, "d.txt")).values()))
         check("drill.nc" not in open(os.path.join(folder, "plain_d.svg")).read(),
               "the plain SVG has a caption")
 
@@ -158,9 +177,10 @@ def main():
         check(expected <= elements <= expected + BEARING_ELEMENTS,
               f"{elements} elements for {entities} entities, {expected} once joined")
         check_joined(svg, points)
-        size = os.path.getsize(os.path.join(folder, "big.svg"))
+        # The titles carry the blocks' text, beyond the bound.
+        size = len(without_titles(svg).encode("utf-8"))
         check(size <= BYTES_PER_ENTITY * entities + 4096,
-              f"{size} bytes for {entities} entities")
+              f"{size} bytes for {entities} entities, without their titles")
         rendered = subprocess.run(["rsvg-convert", "big.svg", "-o", "big.png"], cwd=folder,
                                   capture_output=True, text=True)
         check(rendered.returncode == 0, f"rsvg-convert: {rendered.stderr}")
