@@ -8,7 +8,9 @@
 // those that keep them at their width draw the same lines and dashes
 // (non-scaling strokes would make the dashes a viewer's pixels long, and
 // some viewers ignore them). Texts that stand at one point are drawn once
-// (picture_labels.h). Around the drawing stand its bearings (see picture.h). Arc ends and text turns are worked
+// (picture_labels.h), and each element carries the block of the program it
+// came from as its <title> (picture_titles.h). Around the drawing stand its
+// bearings (see picture.h); the caption keeps its spaces. Arc ends and text turns are worked
 // out by portable sines and cosines, reduced exactly: every runner writes
 // the same bytes, those of the C library's sines on Linux.
 #include <algorithm>

@@ -19,6 +19,9 @@
 #   err:TEXT   standard error holds TEXT    out:TEXT  standard output holds TEXT
 #   kept:FILE  FILE is byte for byte as before the run
 #   same:FILE  FILE is byte for byte the FILE saved by a run with threads
+#   as_out:FILE  FILE is byte for byte FILE saved by --out in a run with threads
+#              (an SVG saved by --out titles its elements with their blocks,
+#              one saved by a session has none)
 set -u
 xphost=${1:?usage: save_failures.sh XPHOST GEN_PROGRAM}
 gen_program=${2:?usage: save_failures.sh XPHOST GEN_PROGRAM}
@@ -28,10 +31,10 @@ readonly kNoMemory='Cannot allocate memory'
 rows=(
   "png surface beyond the limit|1|+8||--transcript --import big.nc --size 8000x8000 --out keep.png|err:xphost: cannot write keep.png: $kNoMemory|out:done ISO|kept:keep.png"
   "save line, png surface beyond the limit|1|+8||--transcript --import big.nc --size 8000x8000 save_png.session|out:done ISO|out:error: line 1: cannot write keep.png: $kNoMemory|kept:keep.png"
-  "dxf without threads|0||none|--import mid.nc --out keep.dxf|same:keep.dxf"
-  "png without threads|0||none|--import mid.nc --out keep.png|same:keep.png"
-  "svg without threads|0||none|--import mid.nc --out keep.svg|same:keep.svg"
-  "txt without threads|0||none|--import mid.nc --out keep.txt|same:keep.txt"
+  "dxf without threads|0||none|--import mid.nc --out keep.dxf|as_out:keep.dxf"
+  "png without threads|0||none|--import mid.nc --out keep.png|as_out:keep.png"
+  "svg without threads|0||none|--import mid.nc --out keep.svg|as_out:keep.svg"
+  "txt without threads|0||none|--import mid.nc --out keep.txt|as_out:keep.txt"
   "save lines without threads|0||none|--transcript --import mid.nc save_all.session|out:> save keep.txt|same:keep.dxf|same:keep.png|same:keep.svg|same:keep.txt"
 )
 
@@ -69,6 +72,7 @@ check() {
     out:*) grep -qF -- "$rest" "$work/stdout" ;;
     kept:*) cmp -s "$dir/$rest" "$work/before/$rest" ;;
     same:*) cmp -s "$dir/$rest" "$work/threaded/$rest" ;;
+    as_out:*) cmp -s "$dir/$rest" "$work/threaded_out/$rest" ;;
     *) echo "unknown check $what"; return 1 ;;
   esac
 }
@@ -107,6 +111,12 @@ threaded=$work/threaded
 cp -a "$before" "$threaded"
 run "$threaded" "" "" --import mid.nc save_all.session ||
   { echo "FAIL: the threaded saves"; cat "$work/stderr"; exit 1; }
+threaded_out=$work/threaded_out
+cp -a "$before" "$threaded_out"
+for ext in txt dxf svg png; do
+  run "$threaded_out" "" "" --import mid.nc --out "keep.$ext" ||
+    { echo "FAIL: the threaded save of keep.$ext"; cat "$work/stderr"; exit 1; }
+done
 
 # The smallest limit, in steps of 4 MiB, that the import fits in.
 smallest=
