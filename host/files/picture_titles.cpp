@@ -10,6 +10,8 @@ namespace {
 // whose line ends the import doesn't count as such would give each of its
 // entities the whole file.
 constexpr size_t kMostLineBytes = 200;
+// The program's lines read at a time.
+constexpr uint32_t kWindowLines = 4096;
 
 // Whether the bytes are well-formed UTF-8, as an XML reader takes it: no
 // overlong forms, surrogates or code points beyond U+10FFFF. Each lead
@@ -78,17 +80,22 @@ void AppendLineText(std::string* out, const char* bytes, size_t length) {
 
 }  // namespace
 
-BlockTitles::BlockTitles() {
-  if (HaveEntitySources()) program_ = ProgramLinesText(1, ProgramLineCount());
-}
+BlockTitles::BlockTitles() : any_(HaveEntitySources()) {}
 
-const std::string& BlockTitles::LineTitle(uint32_t line) {
-  if (line == lastLine_) return lastTitle_;
-  lastLine_ = line;
-  lastTitle_ = "line " + std::to_string(line) + ": ";
-  uint64_t start = ProgramLineStart(line), end = ProgramLineStart(line + 1);
-  if (start < end && end <= program_.size()) {
-    const char* bytes = program_.data() + start;
+const std::string& BlockTitles::LineTitle(uint32_t line, Cache* cache) const {
+  std::string& title = cache->title;
+  if (line == cache->line) return title;
+  cache->line = line;
+  title = "line " + std::to_string(line) + ": ";
+  if (cache->first == 0 || line < cache->first || line > cache->last) {
+    cache->first = line;
+    cache->last = std::min(ProgramLineCount(), line + (kWindowLines - 1));
+    cache->text = ProgramLinesText(cache->first, cache->last);
+  }
+  uint64_t base = ProgramLineStart(cache->first);
+  uint64_t start = ProgramLineStart(line) - base, end = ProgramLineStart(line + 1) - base;
+  if (start < end && end <= cache->text.size()) {
+    const char* bytes = cache->text.data() + start;
     size_t length = static_cast<size_t>(end - start);
     while (length > 0 && (bytes[length - 1] == '\n' || bytes[length - 1] == '\r')) --length;
     bool cut = length > kMostLineBytes;
@@ -97,26 +104,28 @@ const std::string& BlockTitles::LineTitle(uint32_t line) {
       // Not within a UTF-8 character.
       while (length > 0 && (static_cast<unsigned char>(bytes[length]) & 0xC0) == 0x80) --length;
     }
-    AppendLineText(&lastTitle_, bytes, length);
-    if (cut) lastTitle_ += "...";
+    AppendLineText(&title, bytes, length);
+    if (cut) title += "...";
   }
-  return lastTitle_;
+  return title;
 }
 
-bool BlockTitles::Append(std::string* out, const uint32_t* ids, size_t count) {
+bool BlockTitles::Append(std::string* out, const uint32_t* ids, size_t count,
+                         Cache* cache) const {
   if (!Any()) return false;
-  lines_.clear();
+  std::vector<uint32_t>& lines = cache->blocks;
+  lines.clear();
   for (size_t i = 0; i < count; ++i) {
     uint32_t line = EntityLine(ids[i]);
-    if (line != 0 && std::find(lines_.begin(), lines_.end(), line) == lines_.end()) {
-      lines_.push_back(line);
+    if (line != 0 && std::find(lines.begin(), lines.end(), line) == lines.end()) {
+      lines.push_back(line);
     }
   }
-  if (lines_.empty()) return false;
+  if (lines.empty()) return false;
   *out += "<title>";
-  for (size_t i = 0; i < lines_.size(); ++i) {
+  for (size_t i = 0; i < lines.size(); ++i) {
     if (i) out->push_back('\n');
-    *out += LineTitle(lines_[i]);
+    *out += LineTitle(lines[i], cache);
   }
   *out += "</title>";
   return true;

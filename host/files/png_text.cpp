@@ -19,9 +19,10 @@ void JustifiedOffset(uint16_t justification, double advance, double inkTop, doub
 }
 
 void DrawText(cairo_t* cr, const PictureView& view, const TextView& shown,
-              const std::string& text) {
+              const std::string* joined) {
   const TextEntity& t = shown.entity;
   double size = t.textSetting3 * view.scale;
+  std::string text = joined ? *joined : shown.Text();
   if (!(size >= kSmallestText) || text.empty() || !std::isfinite(size)) return;
   cairo_save(cr);
   cairo_set_font_size(cr, size);
@@ -50,7 +51,7 @@ void TextBatch::Take(const TextView& shown, bool reaches, const std::string* joi
   if (t.textSetting2 != 0) {
     Show();
     if (reaches) {
-      DrawText(cr_, view_, shown, joined ? *joined : shown.Text());
+      DrawText(cr_, view_, shown, joined);
       pixels_.Drawn(-INFINITY, -INFINITY, INFINITY, INFINITY);
     }
     return;

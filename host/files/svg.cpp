@@ -140,8 +140,6 @@ struct ElementWriter {
   std::string* out;
   std::string classes;  // its colour and style
   const PictureFrame& frame;
-  const std::string* joined;  // drawn for a text in place of its own; or null
-  const std::string& title;   // the <title> element of its block, or empty
   // The transform's rotation of the last text, for the next one at the
   // same angle (the import's line numbers all stand at one). No text that
   // is drawn stands at the first angle, which is no number.
@@ -150,6 +148,11 @@ struct ElementWriter {
     std::string text;  // "matrix(c s s -c "
   };
   Rotation* rotation;
+  // Of the entity at hand (TakeEntity): the text drawn in place of its own,
+  // or null; the <title> element of its block, or empty.
+  const std::string* joined = nullptr;
+  std::string title = {};
+  BlockTitles::Cache titleCache = {};
 
   bool Near(double x, double y) const {
     double px = (x - frame.left) * frame.scale, py = (frame.top - y) * frame.scale;
@@ -267,6 +270,22 @@ struct ElementWriter {
   bool operator()(const OtherRecord&) const { return true; }
 };
 
+// Readies the writer for entity `entry`: the joined texts of its point and
+// its title. False for a text drawn with another, which is left out.
+bool TakeEntity(ElementWriter* write, const IndexEntry& entry, const BlockTitles& titles) {
+  bool withAnother = false;
+  const JoinedLabels::Point* point =
+      entry.record->kind == kKindText ? write->frame.labels->Of(entry.id, &withAnother) : nullptr;
+  if (withAnother) return false;
+  write->joined = point ? &point->joined : nullptr;
+  write->title.clear();
+  if (titles.Any()) {
+    point ? titles.Append(&write->title, point->ids.data(), point->ids.size(), &write->titleCache)
+          : titles.Append(&write->title, &entry.id, 1, &write->titleCache);
+  }
+  return true;
+}
+
 // Appends to `out`, and hands it to the sink once it has grown.
 constexpr size_t kSinkChunk = 1 << 16;
 
@@ -312,25 +331,15 @@ bool WriteSvg(const PictureFrame& frame, const std::function<bool(const std::str
   size_t left = 0;
   ElementWriter::Rotation rotation;
   BlockTitles titles;
-  std::string title;
+  ElementWriter write{&out, std::string(), frame, &rotation};
   for (int16_t layer : layers) {
     out += "<g id=\"layer-" + XmlText(LayerName(layer)) + "\">\n";
     for (const IndexEntry& entry : DrawingIndex()) {
       if (!entry.Live() || entry.record->layer != layer) continue;
       const EntityHeader* r = entry.record;
-      bool withAnother = false;
-      const JoinedLabels::Point* point =
-          r->kind == kKindText ? frame.labels->Of(entry.id, &withAnother) : nullptr;
-      if (withAnother) continue;
-      std::string classes = "c" + std::to_string(r->color);
-      if (r->lineStyle == kLineStyleDashed) classes += " d";
-      title.clear();
-      if (titles.Any()) {
-        point ? titles.Append(&title, point->ids.data(), point->ids.size())
-              : titles.Append(&title, &entry.id, 1);
-      }
-      ElementWriter write{&out, classes, frame, point ? &point->joined : nullptr, title,
-                          &rotation};
+      write.classes = "c" + std::to_string(r->color);
+      if (r->lineStyle == kLineStyleDashed) write.classes += " d";
+      if (!TakeEntity(&write, entry, titles)) continue;
       if (!VisitRecord(r, ReadableBytes(entry), write)) ++left;
       if (!flush(false)) return false;
     }
