@@ -7,6 +7,8 @@ for the bearings) in a bounded number of bytes, and frame the drawing as
 the PNG does; the PNG must show the origin mark where the SVG puts the
 origin and the caption in the band below the drawing, and --plain neither.
 Texts that stand at one point are one <text>, their texts joined by '/'.
+Each element of a converted program carries its block's line and text as
+its <title>, whatever bytes the line holds.
 
 usage: check_pictures.py XPHOST GEN_PROGRAM EXAMPLES
 """
@@ -16,6 +18,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import xml.etree.ElementTree
 import zlib
 
 failures = []
@@ -138,6 +141,30 @@ def check_titles(svg, program, entities):
               f"title of line {n}: {text!r}, not the program's line")
 
 
+# A program's lines as bytes and the title each gives its entities: UTF-8
+# as it is, other bytes read as Latin-1, XML's own characters escaped; the
+# SVG stays well-formed XML.
+TITLE_CASES = [
+    (b"N10 G90 G0 X0 Y0 (Z\xd8 6)", "line 1: N10 G90 G0 X0 Y0 (Z\u00d8 6)"),
+    (b"N20 G1 X10 Y0 F100 (\xc3\x98 6 & <b>)", "line 2: N20 G1 X10 Y0 F100 (\u00d8 6 & <b>)"),
+    (b"N30 G1 X10 Y10 (\xc0\xaf)", "line 3: N30 G1 X10 Y10 (\u00c0\u00af)"),
+]
+
+
+def check_title_texts(xphost, folder):
+    program = os.path.join(folder, "titles.nc")
+    open(program, "wb").write(b"\n".join(line for line, _ in TITLE_CASES) + b"\nM30\n")
+    run([xphost, "--import", program, "--out", "titles.svg", "-q"], folder)
+    try:
+        tree = xml.etree.ElementTree.parse(os.path.join(folder, "titles.svg"))
+    except xml.etree.ElementTree.ParseError as error:
+        check(False, f"the SVG of odd bytes is no XML: {error}")
+        return
+    titles = {e.text for e in tree.iter("{http://www.w3.org/2000/svg}title")}
+    for line, title in TITLE_CASES:
+        check(title in titles, f"no title {title!r} for the line {line!r}")
+
+
 def main():
     if len(sys.argv) != 4:
         sys.exit(__doc__)
@@ -163,6 +190,7 @@ def main():
                      sum(len(texts) - 1 for texts in texts_by_point(os.path.join(folder, "d.txt")).values()))
         check("drill.nc" not in open(os.path.join(folder, "plain_d.svg")).read(),
               "the plain SVG has a caption")
+        check_title_texts(xphost, folder)
 
         # A program of 20,000 blocks: one element an entity, the texts that
         # stand at one point once, bounded bytes, and rsvg-convert renders it.
