@@ -9,25 +9,25 @@ namespace {
 constexpr size_t kLeastNameChars = 16;
 constexpr char kEllipsis[] = "\xE2\x80\xA6";
 
-// A character's advance in ems, the widest of the common sans-serif faces
-// for its class: narrow punctuation and letters, wide letters, capitals,
-// and the rest (digits and lower case).
+// The advance of each printable ASCII character in thousandths of an em,
+// in DejaVu Sans, the widest of the sans-serif faces viewers draw with.
+constexpr int kAdvances[] = {
+    318, 401, 460, 838, 636, 950, 780, 275, 390, 390, 500, 838, 318, 361, 318, 337, 636, 636, 636,
+    636, 636, 636, 636, 636, 636, 636, 337, 337, 838, 838, 838, 531, 1000, 684, 686, 698, 770,
+    632, 575, 775, 752, 295, 295, 656, 557, 863, 748, 787, 603, 787, 695, 635, 611, 732, 684, 989,
+    685, 611, 685, 390, 337, 390, 838, 500, 500, 613, 635, 550, 635, 615, 352, 635, 634, 278, 278,
+    579, 278, 974, 634, 612, 635, 635, 411, 521, 392, 634, 592, 818, 592, 592, 525, 636, 337, 636,
+    838
+};
+static_assert(sizeof kAdvances / sizeof kAdvances[0] == '~' - ' ' + 1, "an advance a character");
+// Taken this much wider: hinting and another face may draw a little wider.
+constexpr double kWidthMargin = 1.04;
+// Any other character, as wide as the widest.
+constexpr double kOtherEms = 1.0;
+
 double Ems(unsigned char c) {
-  struct Class {
-    const char* chars;
-    double ems;
-  };
-  static const Class kClasses[] = {
-      {" .,:;!|'`ijlI()[]{}/\\-", 0.42},
-      {"mwMW%@", 1.0},
-      {"ABCDEFGHJKLNOPQRSTUVXYZ&", 0.80},
-  };
-  for (const Class& k : kClasses) {
-    for (const char* p = k.chars; *p; ++p) {
-      if (static_cast<unsigned char>(*p) == c) return k.ems;
-    }
-  }
-  return 0.66;
+  if (c < ' ' || c > '~') return kOtherEms * kWidthMargin;
+  return kAdvances[c - ' '] / 1000.0 * kWidthMargin;
 }
 
 // UTF-8 text in ems: a character's continuation bytes take no room of
@@ -35,7 +35,7 @@ double Ems(unsigned char c) {
 double Ems(const std::string& text) {
   double ems = 0;
   for (unsigned char c : text) {
-    if ((c & 0xC0) != 0x80) ems += c < 0x80 ? Ems(c) : 0.85;
+    if ((c & 0xC0) != 0x80) ems += Ems(c);
   }
   return ems;
 }
