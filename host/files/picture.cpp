@@ -8,6 +8,7 @@
 #include "host/base/text.h"
 #include "host/drawing/drawing.h"
 #include "host/drawing/store.h"
+#include "host/files/picture_caption.h"
 
 namespace {
 
@@ -88,7 +89,9 @@ PictureFrame FramePicture(const std::string& path, const PictureOptions& options
   f.pixelsHigh = std::max(1, static_cast<int>(std::lround(h * scale)));
   if (options.height > 0) f.pixelsWide = wide, f.pixelsHigh = options.height;
   f.dash = kDashOfSpan * span;
+  f.lineWidth = 1 / scale;
   f.pointRadius = kPointPixels / scale;
+  f.labels = std::make_shared<const JoinedLabels>(JoinedLabels::OfDrawing());
   if (!f.bearings) return f;
   f.showOrigin = !empty && box.x0 <= 0 && 0 <= box.x1 && box.y0 <= 0 && 0 <= box.y1;
   f.originSize = kOriginOfSpan * span;
@@ -97,10 +100,16 @@ PictureFrame FramePicture(const std::string& path, const PictureOptions& options
   f.barX = box.x0;
   f.barY = box.y0 - margin - band * 0.3;
   f.barTick = band * 0.12;
-  f.barLabel = Short(f.barLength);
+  std::string units = UnitsWord(CurrentDrawingUnits());
+  f.barLabel = Short(f.barLength) + " " + units;
   f.captionY = box.y0 - margin - band * 0.8;
   std::string name = options.title.empty() ? BaseName(path) : options.title;
-  f.caption = name + "   " + Short(empty ? 0 : box.Width()) + " \xC3\x97 " +
-              Short(empty ? 0 : box.Height()) + "   " + Counts();
+  std::string rest = "   " + Short(empty ? 0 : box.Width()) + " \xC3\x97 " +
+                     Short(empty ? 0 : box.Height()) + " " + units + "   " + Counts();
+  // The caption starts a text size in from the left, and leaves as much
+  // to the right.
+  FittedCaption caption = FitCaption(name, rest, f.textSize, w - 2 * f.textSize);
+  f.caption = caption.text;
+  f.captionSize = caption.size;
   return f;
 }

@@ -1,15 +1,19 @@
 // How a picture of the drawing (PNG or SVG) frames it: the extents with a
 // margin, the size in pixels, and its bearings below the drawing: a mark at
 // the origin where it lies inside the extents, a scale bar of a round
-// length, and a caption with the name, the extents as width x height and
-// the entities by kind.
+// length named in the drawing's units, and a caption with the name, the
+// extents as width x height in those units and the entities by kind. The
+// caption fits the picture's width: a long name is shortened in its middle,
+// and what is still too wide is set smaller.
 #pragma once
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "host/files/files.h"
+#include "host/files/picture_labels.h"
 
 // Both pictures leave out what lies this many pixels or more beyond them:
 // cairo holds device coordinates in 24.8 fixed point, within 2^23 pixels of
@@ -23,15 +27,18 @@ struct PictureFrame {
   int pixelsWide = 0, pixelsHigh = 0;
   double scale = 1;  // pixels a drawing unit
   double dash = 1;   // the dash of line style 6, in drawing units
+  double lineWidth = 1;  // of a stroke, in drawing units: a pixel
   double pointRadius = 1;
   bool bearings = false;
   bool showOrigin = false;
   double originSize = 0;
   double barX = 0, barY = 0, barLength = 0, barTick = 0;
   std::string barLabel;
-  double textSize = 0;  // of the bearings' texts
+  double textSize = 0;  // of the scale bar's text
   double captionY = 0;
+  double captionSize = 0;  // textSize, or smaller where the caption would not fit
   std::string caption;
+  std::shared_ptr<const JoinedLabels> labels;  // the texts drawn as one
   int bands = 0;  // as PictureOptions
   bool skipSettled = true;
 };

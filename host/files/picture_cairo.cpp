@@ -252,18 +252,29 @@ void ShowTexts(cairo_t* cr, const PictureFrame& frame, const DrawOrder& order,
     SetLook(cr, StrokeLook{color, false}, dashPixels);
     pixels.Settle(frame.skipSettled ? SettlingColor(color) : kUnsettling);
     TextBatch batch(cr, view, pixels);
-    ForEachRecord([&](const EntityHeader* record, uint32_t readable) {
-      if (record->kind != kKindText || record->color != color) return;
+    for (const IndexEntry& entry : DrawingIndex()) {
+      const EntityHeader* record = entry.record;
+      if (!entry.Live() || record->kind != kKindText || record->color != color) continue;
+      uint32_t readable = ReadableBytes(entry);
       if (!HoldsGeometry(record, readable) || !VisitRecord(record, readable, Drawable{view})) {
-        return;
+        continue;
       }
+      bool withAnother;
+      const JoinedLabels::Point* point = frame.labels->Of(entry.id, &withAnother);
+      if (withAnother) continue;
+      const std::string* joined = point ? &point->joined : nullptr;
       PixelBox box;
       bool reaches = Reaches(record, readable, view, pixels, &box);
       VisitRecord(record, readable, [&](const auto& shape) {
         using Shape = std::decay_t<decltype(shape)>;
-        if constexpr (std::is_same_v<Shape, TextView>) batch.Take(shape, reaches);
+        if constexpr (std::is_same_v<Shape, TextView>) {
+          // A joined text that is turned may reach rows its own would not:
+          // taken to reach the band, it is drawn and cut at the band's rows.
+          bool turned = shape.entity.textSetting2 != 0;
+          batch.Take(shape, reaches || (joined && turned), joined);
+        }
       });
-    });
+    }
     batch.Show();
     leftOut->texts += batch.LeftOut();
   }
@@ -419,6 +430,7 @@ void DrawBearings(cairo_t* cr, const PictureFrame& f, const PictureView& view) {
   cairo_text_extents(cr, f.barLabel.c_str(), &extents);
   cairo_move_to(cr, x1 + tick, y - (extents.y_bearing + extents.height / 2));
   cairo_show_text(cr, f.barLabel.c_str());
+  cairo_set_font_size(cr, f.captionSize * view.scale);
   cairo_move_to(cr, view.X(f.left + f.textSize), view.Y(f.captionY));
   cairo_show_text(cr, f.caption.c_str());
 }

@@ -20,10 +20,11 @@ void JustifiedOffset(uint16_t justification, double advance, double inkTop, doub
   *dy = middle ? -(inkTop + inkHeight / 2) : 0;
 }
 
-void DrawText(cairo_t* cr, const PictureView& view, const TextView& shown) {
+void DrawText(cairo_t* cr, const PictureView& view, const TextView& shown,
+              const std::string* joined) {
   const TextEntity& t = shown.entity;
   double size = t.textSetting3 * view.scale;
-  std::string text = DrawingTextToUtf8(shown.Text());
+  std::string text = DrawingTextToUtf8(joined ? *joined : shown.Text());
   if (!(size >= kSmallestText) || text.empty() || !std::isfinite(size)) return;
   cairo_save(cr);
   cairo_set_font_size(cr, size);
@@ -45,14 +46,14 @@ TextBatch::TextBatch(cairo_t* cr, const PictureView& view, BandPixels& pixels)
   asciiSize_.fill(-1);  // no size a text is drawn at
 }
 
-void TextBatch::Take(const TextView& shown, bool reaches) {
+void TextBatch::Take(const TextView& shown, bool reaches, const std::string* joined) {
   const TextEntity& t = shown.entity;
   double size = t.textSetting3 * view_.scale;
   if (!(size >= kSmallestText) || !std::isfinite(size)) return;
   if (t.textSetting2 != 0) {
     Show();
     if (reaches) {
-      DrawText(cr_, view_, shown);
+      DrawText(cr_, view_, shown, joined);
       pixels_.Drawn(-INFINITY, -INFINITY, INFINITY, INFINITY);
     }
     return;
@@ -64,7 +65,7 @@ void TextBatch::Take(const TextView& shown, bool reaches) {
   }
   if (taken_++ % kTextsAShow == 0) Show();
   if (!reaches) return;
-  std::string text = DrawingTextToUtf8(shown.Text());
+  std::string text = DrawingTextToUtf8(joined ? *joined : shown.Text());
   if (InkedAround(t, text)) {
     ++leftOut_;
   } else {

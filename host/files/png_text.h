@@ -27,8 +27,9 @@ class TextBatch {
   TextBatch(cairo_t* cr, const PictureView& view, BandPixels& pixels);
 
   // The next text of the colour that can be drawn, and whether its glyphs
-  // may reach the band.
-  void Take(const TextView& shown, bool reaches);
+  // may reach the band. It shows its own text, or where it stands for the
+  // texts of its point, `joined` (picture_labels.h).
+  void Take(const TextView& shown, bool reaches, const std::string* joined = nullptr);
   // Shows the glyphs laid out.
   void Show();
   // The texts left out as they would change no pixel of the band.

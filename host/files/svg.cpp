@@ -2,9 +2,15 @@
 // view box is the extents and a margin, y grows upwards through one flip,
 // and each entity is one element: <line>, <path> with an arc, <circle>,
 // <polyline> or <polygon>, <text>. Colours come from the colour index as on
-// white paper, line style 6 is dashed, strokes keep their width whatever
-// the zoom, and the entities of a layer share a <g>. Around the drawing
-// stand its bearings (see picture.h). Arc ends and text turns are worked
+// white paper, line style 6 is dashed, and the entities of a layer share a
+// <g>. Strokes and dashes are given in drawing units, a stroke a pixel wide
+// at the picture's own size: viewers that scale strokes with the view and
+// those that keep them at their width draw the same lines and dashes
+// (non-scaling strokes would make the dashes a viewer's pixels long, and
+// some viewers ignore them). Texts that stand at one point are drawn once
+// (picture_labels.h), and each element carries the block of the program it
+// came from as its <title> (picture_titles.h). Around the drawing stand its
+// bearings (see picture.h); the caption keeps its spaces. Arc ends and text turns are worked
 // out by portable sines and cosines, reduced exactly: every runner writes
 // the same bytes, those of the C library's sines on Linux.
 #include <algorithm>
@@ -29,6 +35,7 @@
 #include "host/files/files.h"
 #include "host/files/parts_in_order.h"
 #include "host/files/picture.h"
+#include "host/files/picture_titles.h"
 #include "host/files/saved_file.h"
 
 namespace {
@@ -135,6 +142,11 @@ struct ElementWriter {
     std::string text;  // "matrix(c s s -c "
   };
   Rotation* rotation;
+  // Of the entity at hand (TakeEntity): the text drawn in place of its own,
+  // or null; the <title> element of its block, or empty.
+  const std::string* joined = nullptr;
+  std::string title = {};
+  BlockTitles::Cache titleCache = {};
 
   bool Near(double x, double y) const {
     double px = (x - frame.left) * frame.scale, py = (frame.top - y) * frame.scale;
@@ -142,6 +154,14 @@ struct ElementWriter {
            std::fabs(py) < kMaxPixels;
   }
   bool Near(const Point& p) const { return Near(p.x, p.y); }
+  // Ends an element with no text: with its title where it has one.
+  void End(Put& put, const char* tag) const {
+    if (title.empty()) {
+      put << "/>\n";
+    } else {
+      put << ">" << title << "</" << tag << ">\n";
+    }
+  }
   bool Round(const Point& c, double r) const {
     return std::isfinite(r) && Near(double(c.x) - r, double(c.y) - r) &&
            Near(double(c.x) + r, double(c.y) + r);
@@ -149,20 +169,26 @@ struct ElementWriter {
 
   bool operator()(const PointEntity& p) const {
     if (!Near(p.position)) return false;
-    Put{out} << "<circle class=\"" << classes << " p\" cx=\"" << p.position.x << "\" cy=\""
-             << p.position.y << "\" r=\"" << frame.pointRadius << "\"/>\n";
+    Put put{out};
+    put << "<circle class=\"" << classes << " p\" cx=\"" << p.position.x << "\" cy=\""
+             << p.position.y << "\" r=\"" << frame.pointRadius << "\"";
+    End(put, "circle");
     return true;
   }
   bool operator()(const LineEntity& l) const {
     if (!Near(l.start) || !Near(l.end)) return false;
-    Put{out} << "<line class=\"" << classes << "\" x1=\"" << l.start.x << "\" y1=\""
-             << l.start.y << "\" x2=\"" << l.end.x << "\" y2=\"" << l.end.y << "\"/>\n";
+    Put put{out};
+    put << "<line class=\"" << classes << "\" x1=\"" << l.start.x << "\" y1=\"" << l.start.y
+        << "\" x2=\"" << l.end.x << "\" y2=\"" << l.end.y << "\"";
+    End(put, "line");
     return true;
   }
   bool operator()(const CircleEntity& c) const {
     if (!Round(c.center, std::fabs(double(c.radius)))) return false;
-    Put{out} << "<circle class=\"" << classes << "\" cx=\"" << c.center.x << "\" cy=\""
-             << c.center.y << "\" r=\"" << std::fabs(double(c.radius)) << "\"/>\n";
+    Put put{out};
+    put << "<circle class=\"" << classes << "\" cx=\"" << c.center.x << "\" cy=\"" << c.center.y
+        << "\" r=\"" << std::fabs(double(c.radius)) << "\"";
+    End(put, "circle");
     return true;
   }
   bool operator()(const ArcEntity& a) const {
@@ -188,7 +214,8 @@ struct ElementWriter {
       put << " A" << r << " " << r << " 0 " << (large ? "1 " : "0 ") << (sweep > 0 ? "1 " : "0 ");
       at(a.startAngle + part);
     }
-    put << "\"/>\n";
+    put << "\"";
+    End(put, "path");
     return true;
   }
   bool operator()(const TextView& view) const {
@@ -197,7 +224,7 @@ struct ElementWriter {
         !(t.textSetting3 * frame.scale < kMaxPixels)) {
       return false;
     }
-    std::string text = view.Text();
+    std::string text = joined ? *joined : view.Text();
     if (text.empty() || !(t.textSetting3 > 0)) return true;
     if (std::memcmp(&rotation->angle, &t.textSetting2, sizeof(float)) != 0) {
       double c, s;
@@ -216,7 +243,7 @@ struct ElementWriter {
     }
     put << ">";
     AppendXmlText(out, text);
-    put << "</text>\n";
+    put << title << "</text>\n";
     return true;
   }
   bool operator()(const PolylineView& p) const {
@@ -230,11 +257,28 @@ struct ElementWriter {
     for (uint32_t i = 0; i < p.held; ++i) {
       put << (i ? " " : "") << p.Node(i).x << "," << p.Node(i).y;
     }
-    put << "\"/>\n";
+    put << "\"";
+    End(put, closed ? "polygon" : "polyline");
     return true;
   }
   bool operator()(const OtherRecord&) const { return true; }
 };
+
+// Readies the writer for entity `entry`: the joined texts of its point and
+// its title. False for a text drawn with another, which is left out.
+bool TakeEntity(ElementWriter* write, const IndexEntry& entry, const BlockTitles& titles) {
+  bool withAnother = false;
+  const JoinedLabels::Point* point =
+      entry.record->kind == kKindText ? write->frame.labels->Of(entry.id, &withAnother) : nullptr;
+  if (withAnother) return false;
+  write->joined = point ? &point->joined : nullptr;
+  write->title.clear();
+  if (titles.Any()) {
+    point ? titles.Append(&write->title, point->ids.data(), point->ids.size(), &write->titleCache)
+          : titles.Append(&write->title, &entry.id, 1, &write->titleCache);
+  }
+  return true;
+}
 
 // Appends to `out`, and hands it to the sink once it has grown.
 constexpr size_t kSinkChunk = 1 << 16;
@@ -266,8 +310,8 @@ bool WriteSvg(const PictureFrame& frame, const std::function<bool(const std::str
     layers.insert(entry.record->layer);
   }
   out += "<style>\n"
-         "line,path,circle,polyline,polygon{fill:none;stroke:currentColor;stroke-width:1;"
-         "vector-effect:non-scaling-stroke}\n"
+         "line,path,circle,polyline,polygon{fill:none;stroke:currentColor;stroke-width:" +
+         Num(frame.lineWidth) + "}\n"
          "text{fill:currentColor;stroke:none;font-family:sans-serif}\n"
          ".p{fill:currentColor;stroke:none}\n"
          ".d{stroke-dasharray:" +
@@ -285,6 +329,7 @@ bool WriteSvg(const PictureFrame& frame, const std::function<bool(const std::str
   std::vector<int16_t> layerOrder(layers.begin(), layers.end());
   size_t chunks = (index.size() + kRecordsAPart - 1) / kRecordsAPart;
   std::vector<size_t> leftOf(layerOrder.size() * chunks);
+  BlockTitles titles;
   auto format = [&](size_t part, std::string* text) {
     int16_t layer = layerOrder[part / chunks];
     size_t k = part % chunks;
@@ -302,6 +347,7 @@ bool WriteSvg(const PictureFrame& frame, const std::function<bool(const std::str
         write.classes = "c" + std::to_string(r->color);
         if (dashed) write.classes += " d";
       }
+      if (!TakeEntity(&write, entry, titles)) continue;
       if (!VisitRecord(r, ReadableBytes(entry), write)) ++leftOf[part];
     }
     if (k + 1 == chunks) *text += "</g>\n";
@@ -324,7 +370,8 @@ bool WriteSvg(const PictureFrame& frame, const std::function<bool(const std::str
            Num(y) + ")\" font-size=\"" + Num(frame.textSize) + "\" dy=\"0.35em\">" +
            XmlEscaped(frame.barLabel) + "</text>\n";
     out += "<text transform=\"matrix(1 0 0 -1 " + Num(frame.left + frame.textSize) + " " +
-           Num(frame.captionY) + ")\" font-size=\"" + Num(frame.textSize) + "\">" +
+           Num(frame.captionY) + ")\" font-size=\"" + Num(frame.captionSize) +
+           "\" xml:space=\"preserve\">" +
            XmlEscaped(frame.caption) + "</text>\n";
     out += "</g>\n";
   }

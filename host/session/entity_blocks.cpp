@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -133,7 +134,11 @@ class ProgramScan {
   uint64_t endOffset_ = 0;
 };
 
+// The pictures' writers read the program's lines side by side: one seek
+// and read at a time on the shared handle.
 bool ReadAt(int fd, uint64_t offset, size_t length, std::string* bytes) {
+  static std::mutex reading;
+  std::lock_guard<std::mutex> hold(reading);
   bytes->resize(length);
   if (lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) return false;
   for (size_t done = 0; done < length;) {

@@ -16,7 +16,9 @@
 # address space limit in MiB above the smallest one the import of big.nc
 # fits in (empty: none), THREADS is `none` for a run that is given no
 # thread (XP_FAIL_THREADS), and the checks are those of rows.sh
-# (threaded/FILE is FILE as a run with threads saves it).
+# (threaded/FILE is FILE as a session with threads saves it, threaded_out/FILE
+# as --out does: an SVG saved by --out titles its elements with their
+# blocks, one saved by a session has none).
 set -u
 xphost=${1:?usage: save_failures.sh XPHOST GEN_PROGRAM}
 gen_program=${2:?usage: save_failures.sh XPHOST GEN_PROGRAM}
@@ -27,10 +29,10 @@ readonly kNoMemory='Cannot allocate memory'
 rows=(
   "png surface beyond the limit|1|+8||--transcript --import big.nc --size 8000x8000 --out keep.png|err:xphost: cannot write keep.png: $kNoMemory|out:done ISO|kept:keep.png"
   "save line, png surface beyond the limit|1|+8||--transcript --import big.nc --size 8000x8000 save_png.session|out:done ISO|out:error: line 1: cannot write keep.png: $kNoMemory|kept:keep.png"
-  "dxf without threads|0||none|--import mid.nc --out keep.dxf|same:keep.dxf:threaded/keep.dxf"
-  "png without threads|0||none|--import mid.nc --out keep.png|same:keep.png:threaded/keep.png"
-  "svg without threads|0||none|--import mid.nc --out keep.svg|same:keep.svg:threaded/keep.svg"
-  "txt without threads|0||none|--import mid.nc --out keep.txt|same:keep.txt:threaded/keep.txt"
+  "dxf without threads|0||none|--import mid.nc --out keep.dxf|same:keep.dxf:threaded_out/keep.dxf"
+  "png without threads|0||none|--import mid.nc --out keep.png|same:keep.png:threaded_out/keep.png"
+  "svg without threads|0||none|--import mid.nc --out keep.svg|same:keep.svg:threaded_out/keep.svg"
+  "txt without threads|0||none|--import mid.nc --out keep.txt|same:keep.txt:threaded_out/keep.txt"
   "save lines without threads|0||none|--transcript --import mid.nc save_all.session|out:> save keep.txt|same:keep.dxf:threaded/keep.dxf|same:keep.png:threaded/keep.png|same:keep.svg:threaded/keep.svg|same:keep.txt:threaded/keep.txt"
 )
 
@@ -81,6 +83,12 @@ threaded=$work/threaded
 cp -a "$before" "$threaded"
 run "$threaded" "" "" --import mid.nc save_all.session ||
   { echo "FAIL: the threaded saves"; cat "$work/stderr"; exit 1; }
+threaded_out=$work/threaded_out
+cp -a "$before" "$threaded_out"
+for ext in txt dxf svg png; do
+  run "$threaded_out" "" "" --import mid.nc --out "keep.$ext" ||
+    { echo "FAIL: the threaded save of keep.$ext"; cat "$work/stderr"; exit 1; }
+done
 
 # The smallest limit, in steps of 4 MiB, that the import fits in.
 smallest=
