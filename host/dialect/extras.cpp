@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/drawing/drawing.h"
+#include "host/drawing/sources.h"
 
 namespace {
 
@@ -12,14 +13,14 @@ bool IsMove(const EntityHeader* record) {
 
 // The block's line ends at its first point of passage, and goes on from
 // there in lines of its own kind.
-void AddPath(LineEntity* moduleLine, const BlockExtras& extras) {
+void AddPath(uint32_t moduleId, LineEntity* moduleLine, const BlockExtras& extras) {
   LineEntity piece = *moduleLine;
   Point end = moduleLine->end;
   if (!extras.through.empty()) moduleLine->end = extras.through.front();
   for (size_t i = 0; i < extras.through.size(); ++i) {
     piece.start = extras.through[i];
     piece.end = i + 1 < extras.through.size() ? extras.through[i + 1] : end;
-    AddEntity(&piece.head);
+    NoteSameBlock(AddEntity(&piece.head), moduleId);
   }
   PointEntity hole;
   std::memcpy(&hole.head, &piece.head, sizeof hole.head);  // the store may move records
@@ -27,7 +28,7 @@ void AddPath(LineEntity* moduleLine, const BlockExtras& extras) {
   hole.head.length = sizeof hole;
   for (const Point& at : extras.holes) {
     hole.position = at;
-    AddEntity(&hole.head);
+    NoteSameBlock(AddEntity(&hole.head), moduleId);
   }
 }
 
@@ -47,6 +48,6 @@ void AppendBlockExtras(const std::vector<BlockExtras>& extras) {
     if (block.move >= moveIds.size()) break;
     EntityHeader* record = DrawingRecord(moveIds[block.move]);
     if (record->kind != kKindLine) continue;
-    AddPath(reinterpret_cast<LineEntity*>(record), block);
+    AddPath(moveIds[block.move], reinterpret_cast<LineEntity*>(record), block);
   }
 }

@@ -221,5 +221,6 @@ uint64_t LiveRecordBytes() {
 void ResetDrawing() {
   ClearStore();
   ClearEntitySources();
+  TakeSameBlocks();  // pairs of a drawing gone
   ResetDrawingState();
 }

@@ -11,6 +11,19 @@ EntitySources& Known() {
 
 }  // namespace
 
+std::vector<std::pair<uint32_t, uint32_t>>& SameBlocks() {
+  static std::vector<std::pair<uint32_t, uint32_t>> pairs;
+  return pairs;
+}
+
+void NoteSameBlock(uint32_t id, uint32_t sameAs) { SameBlocks().emplace_back(id, sameAs); }
+
+std::vector<std::pair<uint32_t, uint32_t>> TakeSameBlocks() {
+  std::vector<std::pair<uint32_t, uint32_t>> taken;
+  taken.swap(SameBlocks());
+  return taken;
+}
+
 void SetEntitySources(EntitySources sources) { Known() = std::move(sources); }
 
 void ClearEntitySources() { Known() = EntitySources(); }

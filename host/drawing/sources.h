@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Reads `length` bytes of the program from `offset` into *bytes; false
@@ -31,7 +32,15 @@ struct EntitySources {
   ProgramReader read;
 };
 
-// Replaces what is known (ResetDrawing forgets it).
+// An entity the converter appended after the import beside one of the
+// import's own, of that one's block: the NGC reading's path through an
+// arc's turning points, its holes. Noted as it is appended, applied by the
+// one that places the blocks.
+void NoteSameBlock(uint32_t id, uint32_t sameAs);
+// The pairs noted since the last call (id, sameAs), taken away.
+std::vector<std::pair<uint32_t, uint32_t>> TakeSameBlocks();
+
+// Replaces what is known (ResetDrawing forgets it, and the pairs noted).
 void SetEntitySources(EntitySources sources);
 void ClearEntitySources();
 // Whether some entity has a known block.

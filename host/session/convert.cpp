@@ -329,7 +329,9 @@ int RunConverter(const CommandLine& line) {
   }
   std::string why;
   for (const std::string& out : OutputsOf(line)) {
-    if (EndsWithNoCase(out, ".html")) TellPageOfRun(line, program, outcome, made);
+    if (EndsWithNoCase(out == "-" ? line.formats[0] : out, ".html")) {
+      TellPageOfRun(line, program, outcome, made);
+    }
   }
   if (!SaveOutputs(line, &why)) return EndFailedRun(why);
   HostDetach();

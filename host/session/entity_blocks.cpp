@@ -238,6 +238,12 @@ void NoteSources(const ProgramInput& program, bool lent) {
   EntitySources sources;
   sources.firstId = DrawingIndex().front().id;
   sources.lineOfEntity = LinesOfEntities(scan.lines_);
+  for (const auto& same : TakeSameBlocks()) {
+    size_t at = same.first - sources.firstId, of = same.second - sources.firstId;
+    if (at < sources.lineOfEntity.size() && of < sources.lineOfEntity.size()) {
+      sources.lineOfEntity[at] = sources.lineOfEntity[of];
+    }
+  }
   if (lent) sources.lineOfEntity = WithoutLabels(sources.lineOfEntity);
   sources.lineStarts = std::move(scan.starts_);
   sources.counterAtLine.assign(sources.lineStarts.size() - 1, 0);
@@ -259,7 +265,7 @@ bool OutputShowsBlocks(const std::string& out) {
 
 bool AnyOutputShowsBlocks(const CommandLine& line) {
   for (const std::string& out : OutputsOf(line)) {
-    if (OutputShowsBlocks(out)) return true;
+    if (OutputShowsBlocks(out == "-" ? line.formats[0] : out)) return true;
   }
   return false;
 }

@@ -138,7 +138,9 @@ def convert(xphost, folder, program, options):
         f.write(program)
     if os.path.exists(out):
         os.remove(out)
-    run = subprocess.run([xphost, "--import", source, "--out", out] + options,
+    # The readings' own entities, on the drawing's layer as the module puts
+    # them: the layers of a converted program are another matter.
+    run = subprocess.run([xphost, "--import", source, "--out", out, "--layers", "flat"] + options,
                          capture_output=True, text=True)
     dump = []
     if os.path.exists(out):
