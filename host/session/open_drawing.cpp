@@ -51,8 +51,8 @@ bool Prepare(const CommandLine& line, std::vector<Session>* sessions) {
   // Looked at here first, for the reason in the converter's own words: the
   // session's open would name a session line.
   struct stat info;
-  if (stat(line.open.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
-    int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+  int error = stat(line.open.c_str(), &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+  if (error != 0) {
     SayOnStandardError("cannot open " + line.open + ": " + std::strerror(error));
     return false;
   }
