@@ -60,7 +60,15 @@ build-win32: $(SETUP_STAMP)
 	@cmake --preset win32 >/dev/null
 	@cmake --build --preset win32 -j $(JOBS)
 
-test: build
+# The pinned npm set of bench/package-lock.json: the page's linter and the
+# tests' second reference reading, and the bench's comparison.
+NODE_STAMP := bench/node_modules/.installed
+
+$(NODE_STAMP): bench/package.json bench/package-lock.json $(wildcard bench/.npmrc) $(BENCH_STAMP)
+	@cd bench && npm ci --no-progress --no-audit --no-fund >/dev/null
+	@touch $@
+
+test: build $(NODE_STAMP)
 	@bash tools/setup_test.sh
 	@ctest --preset linux -j $(JOBS)
 	@$(MAKE) --no-print-directory asan
