@@ -16,7 +16,7 @@ double Radius(const PlaneArc& arc) {
 }  // namespace
 
 bool CentreOfRadius(PlanePoint start, PlanePoint end, double radius, bool clockwise,
-                    PlanePoint* centre) {
+                    double tolerance, PlanePoint* centre) {
   double du = end.u - start.u, dv = end.v - start.v;
   double chord = std::hypot(du, dv);
   double r = std::fabs(radius);
@@ -24,7 +24,7 @@ bool CentreOfRadius(PlanePoint start, PlanePoint end, double radius, bool clockw
   double half = chord / 2;
   double rise2 = r * r - half * half;
   if (rise2 < 0) {
-    if (half - r > 1e-6 * std::max(1.0, r)) return false;
+    if (half - r > std::max(tolerance, 1e-6 * std::max(1.0, r))) return false;
     rise2 = 0;
   }
   double rise = std::sqrt(rise2);

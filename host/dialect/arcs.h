@@ -20,10 +20,11 @@ struct PlaneArc {
 // The centre of an arc of radius `radius` from start to end: on the
 // arc's left for a counter-clockwise arc of a positive radius (at most
 // half a circle), on the other side for a negative one (more than half).
-// False when the radius is shorter than half the chord by more than a
-// rounding, or start and end are one point.
+// False when the radius is shorter than half the chord by more than
+// `tolerance` (within it the arc is the half circle on the chord, as the
+// controllers cut it), or start and end are one point.
 bool CentreOfRadius(PlanePoint start, PlanePoint end, double radius, bool clockwise,
-                    PlanePoint* centre);
+                    double tolerance, PlanePoint* centre);
 
 // The arc's sweep in radians: positive counter-clockwise, a full turn
 // when it ends where it starts, with its further turns.

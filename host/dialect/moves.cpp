@@ -146,11 +146,18 @@ PlaneAxes AxesOf(int plane) {
   return {0, 1, 2, &BlockWords::i, &BlockWords::j};
 }
 
+// How much shorter than half its chord an R may be and still give the
+// half circle: 0.00005 in (0.00127 mm), as RS274/NGC controllers take it.
+constexpr double kRadiusToleranceInches = 0.00005;
+constexpr double kMillimetresPerInch = 25.4;
+
 // The arc's centre: from R, or from the offsets (from the start, or as
 // coordinates under G90.1). False when R can't reach the end.
 bool Centre(const BlockWords& words, const PlaneAxes& axes, const Machine& m, PlaneArc* arc) {
   if (words.r) {
-    return CentreOfRadius(arc->start, arc->end, m.Length(*words.r), arc->clockwise, &arc->centre);
+    double tolerance = kRadiusToleranceInches * (m.drawingInInches ? 1 : kMillimetresPerInch);
+    return CentreOfRadius(arc->start, arc->end, m.Length(*words.r), arc->clockwise, tolerance,
+                          &arc->centre);
   }
   const NgcToken* offsetU = words.*axes.offsetU;
   const NgcToken* offsetV = words.*axes.offsetV;

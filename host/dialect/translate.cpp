@@ -280,6 +280,10 @@ bool VerbatimG(int code) {
   }
 }
 
+// How close to its diameter an R arc's chord comes before the module's
+// own reading of R is no longer trusted to find its centre.
+constexpr double kHalfCircleMargin = 1e-4;
+
 // Whether the module, reading the user's line itself, draws what the
 // controller does, so that the line goes to it as it stands: words the
 // module reads alike, numbers with a point where they are lengths, the
@@ -326,6 +330,12 @@ bool Translator::Verbatim(const std::string& text, const BlockMove& move, Point 
         break;
       case 'R':
         if (!arc || !token.hasPoint || token.value <= 0) return false;
+        // Near the half circle the module's 32-bit circles may miss each
+        // other where the controller's tolerance still cuts the arc.
+        if (std::hypot(double(move.end.x) - start.x, double(move.end.y) - start.y) >
+            2 * token.value * (1 - kHalfCircleMargin)) {
+          return false;
+        }
         radius = true;
         break;
       default:

@@ -53,6 +53,11 @@ CASES = [
      [], NGC, [rapid(0, 0, 10, 0), arc(15, 0, 5, 0, 180)], ["(G91.1 at line 1)"],
      # G91.1 read as G91 and a bad character: the arc's end lands on X30.
      [rapid(0, 0, 10, 0), arc(15, 0, 5, 0, 180)]),
+    # The chord a hair longer than 2R: the controller cuts the half circle,
+    # where the module's own reading of R finds no centre.
+    ("R a hair short of half the chord", "G21 G0 X-2.36 Y0.\nG2 X0.629 R1.494\n", [],
+     NGC, [rapid(0, 0, -2.36, 0), arc(-0.8655, 0, 1.4944999, 0, 180)], ["(G21 at line 1)"],
+     None),
     ("G90.1: centres as coordinates", "G90.1\nG0 X10. Y0.\nG3 X20. Y0. I15. J0.\n", [],
      NGC, [rapid(0, 0, 10, 0), arc(15, 0, 5, 180, 180)], ["(G90.1 at line 1)"], None),
     ("G18: a full circle of XZ turns back on X", "G0 X10. Y5. Z0.\nG18 G2 X10. Z0. I5. K0.\n",
