@@ -150,3 +150,7 @@ std::string GroupedNumber(uint64_t value) {
   }
   return out;
 }
+
+std::string CountedNumber(uint64_t value, const char* one, const char* many) {
+  return GroupedNumber(value) + " " + (value == 1 ? one : many);
+}

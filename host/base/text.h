@@ -53,3 +53,5 @@ std::string Trimmed(const std::string& text, const char* blanks = " \t");
 std::string WhyNotWhole(const std::string& text, size_t size);
 // A count with commas between groups of three digits: 55,353,450.
 std::string GroupedNumber(uint64_t value);
+// The count and its noun: "1 entity", "2,130 entities".
+std::string CountedNumber(uint64_t value, const char* one, const char* many);

@@ -4,21 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "host/base/text.h"
 #include "host/dialect/g_codes.h"
 #include "host/dialect/line_source.h"
 
 namespace {
 
 constexpr size_t kLinesShown = 5;
-
-std::string Grouped(uint64_t n) {
-  std::string digits = std::to_string(n), out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
-    out.push_back(digits[i]);
-  }
-  return out;
-}
 
 // The construct a G code stands for, where it stands for one.
 struct GConstruct {
@@ -281,7 +273,7 @@ void FirstLines::Add(uint64_t line) {
 
 std::string FirstLines::Text() const {
   std::string text = first.size() == 1 ? "line " : "lines ";
-  for (size_t i = 0; i < first.size(); ++i) text += (i ? ", " : "") + Grouped(first[i]);
+  for (size_t i = 0; i < first.size(); ++i) text += (i ? ", " : "") + GroupedNumber(first[i]);
   return more ? text + ", ..." : text;
 }
 

@@ -2,23 +2,12 @@
 
 #include <algorithm>
 
+#include "host/base/text.h"
+
 namespace {
 
 // Reasons named on the first line before the rest is left to "...".
 constexpr size_t kReasonsShown = 4;
-
-std::string Grouped(uint64_t n) {
-  std::string digits = std::to_string(n), out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
-    out.push_back(digits[i]);
-  }
-  return out;
-}
-
-std::string Counted(uint64_t n, const char* one, const char* many) {
-  return Grouped(n) + " " + (n == 1 ? one : many);
-}
 
 std::string Joined(const std::vector<std::string>& items) {
   std::string text;
@@ -28,13 +17,13 @@ std::string Joined(const std::vector<std::string>& items) {
 
 // "G53 at line 5", "';' comments from line 1"
 std::string AtOrFrom(const std::string& what, const FirstLines& lines) {
-  return what + (lines.count == 1 ? " at line " : " from line ") + Grouped(lines.first.front());
+  return what + (lines.count == 1 ? " at line " : " from line ") + GroupedNumber(lines.first.front());
 }
 
 // "at line 5", "at lines 5, 9 (12 times)"
 std::string Where(const FirstLines& lines) {
   std::string where = "at " + lines.Text();
-  if (lines.count > lines.first.size()) where += " (" + Counted(lines.count, "time", "times") + ")";
+  if (lines.count > lines.first.size()) where += " (" + CountedNumber(lines.count, "time", "times") + ")";
   return where;
 }
 
@@ -101,11 +90,11 @@ void ModuleLines(const ReadingFacts& facts, Lines* out) {
   auto of = [&scan](Construct c) -> const FirstLines& { return scan.Of(c); };
   const FirstLines& comments = of(Construct::kSemicolonComment);
   Add(out, comments,
-      Counted(comments.count, "';' comment", "';' comments") + " asked the question (" +
+      CountedNumber(comments.count, "';' comment", "';' comments") + " asked the question (" +
           comments.Text() + ")");
   const FirstLines& brackets = of(Construct::kBracketComment);
   Add(out, brackets,
-      Counted(brackets.count, "'[' comment", "'[' comments") + " read as words (" +
+      CountedNumber(brackets.count, "'[' comment", "'[' comments") + " read as words (" +
           brackets.Text() + ")");
   const FirstLines& centres = of(Construct::kArcCentreMode);
   bool incremental = scan.centreModes.find("G91.1") != std::string::npos;
@@ -114,7 +103,7 @@ void ModuleLines(const ReadingFacts& facts, Lines* out) {
           ": the drawing may be scaled" + kNgcReadsIt);
   const FirstLines& arcs = of(Construct::kPlaneArc);
   Add(out, arcs,
-      Counted(arcs.count, "arc", "arcs") + " of " + scan.planes + " drawn in the XY plane (" +
+      CountedNumber(arcs.count, "arc", "arcs") + " of " + scan.planes + " drawn in the XY plane (" +
           arcs.Text() + "); --dialect ngc draws " + (arcs.count == 1 ? "its" : "their") +
           " projection on XY");
   const FirstLines& inches = of(Construct::kInches);
@@ -135,7 +124,7 @@ void ModuleLines(const ReadingFacts& facts, Lines* out) {
   const FirstLines& cycles = of(Construct::kCannedCycle);
   const FirstLines& letters = of(Construct::kCycleLetter);
   Add(out, cycles,
-      Counted(cycles.count, "drilling block", "drilling blocks") +
+      CountedNumber(cycles.count, "drilling block", "drilling blocks") +
           " drawn as moves of the motion before them (" + cycles.Text() + ")" +
           (letters.count > 0 ? "; their R waits for the next arc as its radius" : "") +
           "; --dialect ngc draws a rapid move and a point for each hole");
@@ -144,9 +133,9 @@ void ModuleLines(const ReadingFacts& facts, Lines* out) {
       Joined(scan.otherLetters) + " words asked the question " + Where(others));
   int32_t divisor = facts.settings.divisorGiven.value_or(facts.settings.storedDivisor);
   if (scan.noPoint.count > 0 && divisor != 1) {
-    out->push_back(Grouped(scan.noPoint.count) + " of " + Grouped(scan.coordinates) +
+    out->push_back(GroupedNumber(scan.noPoint.count) + " of " + GroupedNumber(scan.coordinates) +
                    " coordinates have no decimal point and were divided by " +
-                   Grouped(static_cast<uint64_t>(divisor)) + " (" + scan.noPoint.Text() + ")");
+                   GroupedNumber(static_cast<uint64_t>(divisor)) + " (" + scan.noPoint.Text() + ")");
   }
 }
 
@@ -168,7 +157,7 @@ void NgcUnitLines(const ReadingFacts& facts, Lines* out) {
       "the program switches units " + Where(switched) + ": drawn in its first units, " +
           UnitsName(units) + ", converted");
   if (scan.noPoint.count > 0) {
-    out->push_back(Grouped(scan.noPoint.count) + " of " + Grouped(scan.coordinates) +
+    out->push_back(GroupedNumber(scan.noPoint.count) + " of " + GroupedNumber(scan.coordinates) +
                    " coordinates have no decimal point: " + facts.translation->numberRule +
                    " (" + scan.noPoint.Text() + ")");
   }
@@ -182,11 +171,11 @@ void NgcLines(const ReadingFacts& facts, Lines* out) {
   auto of = [&scan](Construct c) -> const FirstLines& { return scan.Of(c); };
   NgcUnitLines(facts, out);
   Add(out, t.projectedArcs,
-      Counted(t.projectedArcs.count, "arc", "arcs") + " of " + scan.planes + " drawn as " +
+      CountedNumber(t.projectedArcs.count, "arc", "arcs") + " of " + scan.planes + " drawn as " +
           (t.projectedArcs.count == 1 ? "its" : "their") + " projection on XY (" +
           t.projectedArcs.Text() + ")");
   Add(out, t.holes,
-      Counted(t.holes.count, "hole", "holes") +
+      CountedNumber(t.holes.count, "hole", "holes") +
           " of drilling cycles drawn as a rapid move and a point (" + t.holes.Text() + ")");
   Add(out, of(Construct::kOffset), "G92 " + Where(of(Construct::kOffset)) + ": coordinates offset");
   Add(out, of(Construct::kCoordinateSet),
@@ -214,7 +203,7 @@ void NgcLines(const ReadingFacts& facts, Lines* out) {
   Add(out, of(Construct::kSubprogramCall),
       "M98 subprogram calls not followed " + Where(of(Construct::kSubprogramCall)));
   Add(out, t.longLines,
-      Counted(t.longLines.count, "line", "lines") +
+      CountedNumber(t.longLines.count, "line", "lines") +
           " longer than 249 characters once translated: the import numbers them in pieces (" +
           t.longLines.Text() + ")");
 }

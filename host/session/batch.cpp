@@ -223,12 +223,12 @@ int RunBatch(const CommandLine& line, int argc, char** argv) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - batchStart).count();
     char time[32];
     snprintf(time, sizeof time, "%.2f s", seconds);
-    std::string text = Grouped(line.imports.size()) +
+    std::string text = GroupedNumber(line.imports.size()) +
                        (line.imports.size() == 1 ? " program: " : " programs: ") +
-                       Grouped(totals.converted) + " converted";
-    if (totals.stopped) text += ", " + Grouped(totals.stopped) + " stopped at a bad line";
-    if (totals.failed) text += ", " + Grouped(totals.failed) + " failed";
-    text += "; " + Grouped(totals.entities) + " entities; " + std::to_string(jobs) +
+                       GroupedNumber(totals.converted) + " converted";
+    if (totals.stopped) text += ", " + GroupedNumber(totals.stopped) + " stopped at a bad line";
+    if (totals.failed) text += ", " + GroupedNumber(totals.failed) + " failed";
+    text += "; " + GroupedNumber(totals.entities) + " entities; " + std::to_string(jobs) +
             " at a time; " + time;
     fputs(Say(text).c_str(), stderr);
   }

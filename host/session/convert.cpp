@@ -74,7 +74,7 @@ struct LineList {
   }
   std::string Text() const {
     std::string text = first.size() == 1 ? "line " : "lines ";
-    for (size_t i = 0; i < first.size(); ++i) text += (i ? ", " : "") + Grouped(first[i]);
+    for (size_t i = 0; i < first.size(); ++i) text += (i ? ", " : "") + GroupedNumber(first[i]);
     return more ? text + ", ..." : text;
   }
 };
@@ -226,9 +226,9 @@ ProgramLines LinesRead(const CommandLine& line, const ProgramInput& program,
 // "39 lines read", and where the import read long lines in pieces, which
 // its line numbers count, how far those numbers go.
 std::string LinesReadText(const ProgramLines& lines) {
-  std::string read = Counted(lines.file, "line", "lines") + " read";
+  std::string read = CountedNumber(lines.file, "line", "lines") + " read";
   if (lines.import == lines.file) return read;
-  return read + " (" + Grouped(lines.import) +
+  return read + " (" + GroupedNumber(lines.import) +
          " as the import numbers them: it reads a line of more than 249 characters in pieces)";
 }
 
@@ -252,7 +252,7 @@ void SaySummary(const CommandLine& line, const ProgramLines& lines, const Outcom
   if (!line.quiet) SayOnStandardError(name + ": " + reading.front());
   if (outcome.stopped) {
     SayOnStandardError(name + ": the import stopped at the bad line " +
-                       Grouped(outcome.stoppedAt) + " (--stop-on-error); " +
+                       GroupedNumber(outcome.stoppedAt) + " (--stop-on-error); " +
                        (line.out.empty() ? std::string("nothing written")
                                          : "what was read before it is in " + OutputsText(line)));
   }
@@ -260,13 +260,13 @@ void SaySummary(const CommandLine& line, const ProgramLines& lines, const Outcom
   SayOnStandardError(name + ": " + SummaryText(line, lines, outcome, made, seconds));
   if (outcome.readOn.count > 0) {
     SayOnStandardError(name + ": " +
-                       Counted(outcome.readOn.count, "error question", "error questions") +
+                       CountedNumber(outcome.readOn.count, "error question", "error questions") +
                        " answered yes, read on (" + outcome.readOn.Text() + ")");
   }
   for (const Warning& warning : outcome.warnings) {
     std::string where = warning.lines.first.empty() ? "" : " (" + warning.lines.Text() + ")";
     SayOnStandardError(name + ": warning " + Quote(warning.text) + " " +
-                       Counted(warning.lines.count, "time", "times") + where);
+                       CountedNumber(warning.lines.count, "time", "times") + where);
   }
   for (size_t i = 1; i < reading.size(); ++i) SayOnStandardError(name + ": " + reading[i]);
 }
@@ -293,11 +293,11 @@ void TellPageOfRun(const CommandLine& line, const ProgramInput& program, const O
     note("the import stopped at a bad line (--stop-on-error)", stop);
   }
   if (outcome.readOn.count > 0) {
-    note(Counted(outcome.readOn.count, "error question", "error questions") + " answered yes, read on",
+    note(CountedNumber(outcome.readOn.count, "error question", "error questions") + " answered yes, read on",
          outcome.readOn);
   }
   for (const Warning& warning : outcome.warnings) {
-    note("warning " + Quote(warning.text) + " " + Counted(warning.lines.count, "time", "times"),
+    note("warning " + Quote(warning.text) + " " + CountedNumber(warning.lines.count, "time", "times"),
          warning.lines);
   }
   SetPageNotes(std::move(page));

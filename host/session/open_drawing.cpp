@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/base/text.h"
 #include "host/base/transcript.h"
 #include "host/commands/commands.h"
 #include "host/drawing/drawing.h"
@@ -99,7 +100,7 @@ int RunOpenDrawing(const CommandLine& line) {
   char time[32];
   snprintf(time, sizeof time, "%.2f s", seconds);
   std::string made = EntitiesText(opened) + " read";
-  if (line.explode) made += ", " + Counted(LiveEntityCount(), "entity", "entities") + " after EXPL";
+  if (line.explode) made += ", " + CountedNumber(LiveEntityCount(), "entity", "entities") + " after EXPL";
   std::string out = line.out.empty() ? "no output (--out FILE writes one)"
                                      : OutputsText(line) + " written";
   SayOnStandardError(line.open + ": " + made + "; " + out + "; " + time);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/base/text.h"
 #include "host/files/files.h"
 #include "host/session/runner.h"
 
@@ -39,20 +40,6 @@ bool CheckOutput(const std::string& out, std::string* why) {
 
 }  // namespace
 
-// 1234567 as "1,234,567".
-std::string Grouped(uint64_t n) {
-  std::string digits = std::to_string(n), out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
-    out.push_back(digits[i]);
-  }
-  return out;
-}
-
-std::string Counted(uint64_t n, const char* one, const char* many) {
-  return Grouped(n) + " " + (n == 1 ? one : many);
-}
-
 uint64_t EntityTotal(const EntityCounts& c) {
   return uint64_t(c.points) + c.lines + c.arcs + c.circles + c.texts + c.polylines + c.others;
 }
@@ -62,7 +49,7 @@ std::string EntitiesText(const EntityCounts& c) {
   if (total == 0) return "nothing drawn";
   std::string kinds;
   auto add = [&kinds](uint32_t n, const char* one, const char* many) {
-    if (n > 0) kinds += (kinds.empty() ? "" : ", ") + Counted(n, one, many);
+    if (n > 0) kinds += (kinds.empty() ? "" : ", ") + CountedNumber(n, one, many);
   };
   add(c.lines, "line", "lines");
   add(c.arcs, "arc", "arcs");
@@ -71,7 +58,7 @@ std::string EntitiesText(const EntityCounts& c) {
   add(c.points, "point", "points");
   add(c.polylines, "polyline", "polylines");
   add(c.others, "other", "others");
-  return Counted(total, "entity", "entities") + " (" + kinds + ")";
+  return CountedNumber(total, "entity", "entities") + " (" + kinds + ")";
 }
 
 // "drill.png", "OUT/drill.png, OUT/drill.dxf", "standard output".

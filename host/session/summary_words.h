@@ -7,10 +7,6 @@
 #include "host/drawing/drawing.h"
 #include "host/session/options.h"
 
-// 1234567 as "1,234,567".
-std::string Grouped(uint64_t n);
-// "1 entity", "2 entities".
-std::string Counted(uint64_t n, const char* one, const char* many);
 uint64_t EntityTotal(const EntityCounts& c);
 // "51 entities (20 lines, 4 arcs, ...)", or "nothing drawn".
 std::string EntitiesText(const EntityCounts& c);
