@@ -173,6 +173,7 @@ bool Prepare(const CommandLine& line, ProgramInput* program, std::vector<Session
     SayOnStandardError(why);
     return false;
   }
+  StoreExplodeSettings(line.explodeSettings);
   return true;
 }
 

@@ -1,5 +1,5 @@
-// The import settings of the converter's options, stored before the module
-// reads them.
+// The import and explode settings of the converter's options, stored before
+// the module reads them.
 #include "host/session/import_settings.h"
 
 #include <algorithm>
@@ -106,6 +106,25 @@ bool StoreImportSettings(const CommandLine::Settings& given, std::string* why) {
   return true;
 }
 
+
+void StoreExplodeSettings(const CommandLine::Explode& given) {
+  if (!given.Given()) return;
+  std::string key = SettingsKey();
+  RegistryValue stored;
+  ExplodeOptions record = kDefaultExplodeOptions;
+  if (StoreGet(key, kExplodeOptionsValue, &stored)) {
+    size_t n = std::min(stored.data.size(), sizeof record);
+    if (n > 0) std::memcpy(&record, stored.data.data(), n);
+  }
+  // As the dialog's controls: a radio button each way, the check box's bit 0.
+  if (given.segments) record.explodeBy = 0, record.segmentCount = *given.segments;
+  if (given.segmentLength) record.explodeBy = 1, record.segmentLength = *given.segmentLength;
+  if (given.tolerance) record.removeObsoleteNodes |= 1, record.tolerance = *given.tolerance;
+  if (given.keepNodes) record.removeObsoleteNodes &= ~1;
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&record);
+  StoreSet(key, RegistryValue{kExplodeOptionsValue, kRegBinary,
+                              std::vector<uint8_t>(bytes, bytes + sizeof record)});
+}
 
 ImportOptions StoredImportSettings() {
   RegistryValue stored;

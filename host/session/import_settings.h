@@ -1,4 +1,4 @@
-// The import settings that the converter's options give.
+// The import and explode settings that the converter's options give.
 #pragma once
 
 #include <string>
@@ -12,6 +12,11 @@
 // none is given. False, with the reason, when the rules file can't be read
 // or holds no import settings.
 bool StoreImportSettings(const CommandLine::Settings& given, std::string* why);
+
+// The explode options given over what the registry holds, stored whole, as
+// EXPLOPT stores the record when its dialog is confirmed; nothing is stored
+// when none is given.
+void StoreExplodeSettings(const CommandLine::Explode& given);
 
 // The import settings as the module will read them: the stored record
 // over the defaults.

@@ -14,6 +14,7 @@
 #include "host/commands/commands.h"
 #include "host/drawing/drawing.h"
 #include "host/registry/registry.h"
+#include "host/session/import_settings.h"
 #include "host/session/runner.h"
 #include "host/session/summary_words.h"
 #include "host/session/words.h"
@@ -66,6 +67,7 @@ bool Prepare(const CommandLine& line, std::vector<Session>* sessions) {
     SayOnStandardError("registry file " + line.registry + ", " + why);
     return false;
   }
+  StoreExplodeSettings(line.explodeSettings);
   return true;
 }
 

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "host/base/text.h"
 #include "host/files/files.h"
@@ -70,6 +72,17 @@ std::string ShortestText(double value) {
   return text;
 }
 
+// The same for a setting kept as a 32-bit float: "0.2", not
+// "0.20000000298023224".
+std::string ShortestText(float value) {
+  char text[32];
+  for (int digits = 1; digits <= 9; ++digits) {
+    snprintf(text, sizeof text, "%.*g", digits, double(value));
+    if (strtof(text, nullptr) == value) break;
+  }
+  return text;
+}
+
 // A number from the smallest normal double up, as CLI11's PositiveNumber
 // takes it, with the range said in short numbers when it is refused.
 CLI::Validator PositiveNumber() {
@@ -109,6 +122,30 @@ void Refuse(const std::string& message) {
   fprintf(stderr, "xphost: %s (xphost --help lists the options)\n", message.c_str());
 }
 
+// The explode settings, as EXPLOPT's fields; the defaults said are those
+// of a registry that holds none.
+void AddExplodeOptions(CLI::Option_group* app, CommandLine::Explode* given) {
+  app->add_option_function<int32_t>(
+         "--segments", [given](int32_t n) { given->segments = n; },
+         "explode by number: N segments a curve (default " +
+             std::to_string(kDefaultExplodeOptions.segmentCount) + ", when chosen)")
+      ->type_name("N")
+      ->check(CLI::Range(1, INT32_MAX).description(""));
+  app->add_option_function<float>(
+         "--segment-length", [given](float length) { given->segmentLength = length; },
+         "explode by length: segments of about L (the default, " +
+             ShortestText(kDefaultExplodeOptions.segmentLength) + ")")
+      ->type_name("L")
+      ->check(PositiveNumber());
+  app->add_option_function<float>(
+         "--node-tolerance", [given](float tolerance) { given->tolerance = tolerance; },
+         "remove the nodes within T of a straight chord (the default, at " +
+             ShortestText(kDefaultExplodeOptions.tolerance) + ")")
+      ->type_name("T")
+      ->check(CLI::NonNegativeNumber.description(""));
+  app->add_flag("--keep-nodes", given->keepNodes, "keep every node the explode samples");
+}
+
 // The options of both modes: the output and its pictures, the sessions and
 // the registry.
 void AddHostOptions(CLI::App* root, CommandLine* line, std::string* size) {
@@ -139,7 +176,8 @@ void AddHostOptions(CLI::App* root, CommandLine* line, std::string* size) {
       ->type_name("FILE.dxf");
   app->add_flag("--explode", line->explode,
                 "with --open: explode every curve into polylines (EXPL, with the\n"
-                "explode settings of --registry)");
+                "explode settings of --registry and the four options below)");
+  AddExplodeOptions(app, &line->explodeSettings);
   app->add_option("--chord-tolerance", line->chordTolerance,
                   "how far the chords of curves read from a DXF drawing may stray\n"
                   "(default: 1/10000 of the drawing's extent)")
@@ -207,6 +245,11 @@ CLI::Option_group* AddImportOptions(CLI::App* app, CommandLine* line, GivenValue
   convert->add_flag("--transcript", line->transcript,
                     "print the transcript of the run, as for sessions");
   convert->add_flag("-q,--quiet", line->quiet, "no summary on standard error");
+  convert->add_flag("--json", line->json,
+                    "the summary as JSON too, one object a program (a line each), on\n"
+                    "standard output; --json=FILE writes them into FILE instead");
+  // --json=FILE, as the parse is given it (see ParseCommandLine).
+  convert->add_option("--json-file", line->jsonFile)->group("");
   convert->add_flag("--save-registry", line->saveRegistry,
                     "write the settings back to --registry when the run succeeded");
   convert
@@ -356,9 +399,49 @@ bool CheckOpen(const CLI::Option_group& convert, const CommandLine& line) {
   }
   for (const CLI::Option* option : convert.get_options()) {
     bool shared = option->check_name("--transcript") || option->check_name("--quiet") ||
-                  option->check_name("--format");
+                  option->check_name("--format") || option->check_name("--json") ||
+                  option->check_name("--json-file");
     if (option->count() == 0 || shared) continue;
     Refuse(option->get_name() + " goes with --import, not --open");
+    return false;
+  }
+  return true;
+}
+
+// The explode settings go with a drawing to convert, or a program whose
+// sessions may explode; one way to explode, and nodes kept or removed.
+bool CheckExplode(const CommandLine& line) {
+  const CommandLine::Explode& given = line.explodeSettings;
+  if (!given.Given()) return true;
+  if (line.open.empty() && line.imports.empty()) {
+    Refuse("the explode options go with --open or --import (a session's settings are EXPLOPT's)");
+    return false;
+  }
+  if (given.segments && given.segmentLength) {
+    Refuse("--segments and --segment-length: explode by number or by length, one of them");
+    return false;
+  }
+  if (given.keepNodes && given.tolerance) {
+    Refuse("--keep-nodes and --node-tolerance: nodes kept, or removed within a tolerance");
+    return false;
+  }
+  bool finite = (!given.segmentLength || std::isfinite(*given.segmentLength)) &&
+                (!given.tolerance || std::isfinite(*given.tolerance));
+  if (!finite) Refuse("--segment-length, --node-tolerance: a number that fits a 32-bit float");
+  return finite;
+}
+
+// --json on standard output leaves it to the JSON alone.
+bool CheckJson(CommandLine* line) {
+  if (line->jsonFile == "-") line->jsonFile.clear(), line->json = true;
+  if (!line->jsonFile.empty()) line->json = true;
+  if (!line->json || !line->jsonFile.empty()) return true;
+  if (line->out == "-") {
+    Refuse("--json and --out -: standard output holds one of them (--json=FILE writes a file)");
+    return false;
+  }
+  if (line->transcript) {
+    Refuse("--json and --transcript: standard output holds one of them (--json=FILE writes a file)");
     return false;
   }
   return true;
@@ -375,7 +458,7 @@ bool CheckParsed(const CLI::Option_group& convert, const GivenValues& given, Com
     return false;
   }
   if (!TakePrograms(given, line)) return false;
-  if (!CheckOpen(convert, *line)) return false;
+  if (!CheckOpen(convert, *line) || !CheckExplode(*line) || !CheckJson(line)) return false;
   ImportOptions scratch = kDefaultImportOptions;
   std::string wrong;
   if (!ApplyRuleWords(line->settings.colorRules, line->settings.dotRules, &scratch, &wrong)) {
@@ -436,8 +519,20 @@ Parsed ParseCommandLine(int argc, char** argv, CommandLine* line) {
   GivenValues given;
   const CLI::Option_group* convert = AddImportOptions(&app, line, &given);
   AddHostOptions(&app, line, &size);
+  // --json=FILE names its file; a bare --json takes no value, or it would
+  // take the program or session after it for its file and write over it.
+  std::vector<std::string> args;
+  for (int i = argc - 1; i >= 1; --i) {
+    std::string arg = argv[i];
+    if (arg.compare(0, 7, "--json=") == 0) {
+      args.push_back(arg.substr(7));
+      args.push_back("--json-file");
+    } else {
+      args.push_back(arg);
+    }
+  }
   try {
-    app.parse(argc, argv);
+    app.parse(args);
   } catch (const CLI::CallForHelp&) {
     fputs(app.help().c_str(), stdout);
     return Parsed::kDone;

@@ -17,6 +17,18 @@ struct CommandLine {
   // The converter for drawings: --open FILE.dxf, with --explode.
   std::string open;
   bool explode = false;
+  // What goes into the stored explode settings, as EXPLOPT stores them;
+  // each applies only when given.
+  struct Explode {
+    std::optional<int32_t> segments;     // --segments N: by number
+    std::optional<float> segmentLength;  // --segment-length L: by length
+    std::optional<float> tolerance;      // --node-tolerance T: nodes removed
+    bool keepNodes = false;              // --keep-nodes
+    bool Given() const { return segments || segmentLength || tolerance || keepNodes; }
+  } explodeSettings;
+  // --json: the summary as JSON on standard output; --json=FILE into FILE.
+  bool json = false;
+  std::string jsonFile;
   // The converter: --import FILE.nc and what goes with it.
   std::string import;
   // Several programs at once: every --import, and with --out-dir the
