@@ -14,7 +14,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build make pkg-config g++ g++-multilib libcli11-dev
+  cmake ninja-build make pkg-config g++ g++-multilib libcli11-dev nlohmann-json3-dev
   libgtest-dev:i386 libgmock-dev:i386
   libdxflib-dev:i386 libcairo2-dev:i386
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-tools

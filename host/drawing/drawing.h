@@ -133,6 +133,8 @@ struct DrawingExtents {
   bool Holds(double x, double y) const { return x0 <= x && x <= x1 && y0 <= y && y <= y1; }
 };
 DrawingExtents ExtentsOfDrawing();
+// The same without the texts: the box of the geometry alone.
+DrawingExtents ExtentsOfGeometry();
 
 // ---- Figures for benchmarks ------------------------------------------------
 

@@ -77,3 +77,13 @@ DrawingExtents ExtentsOfDrawing() {
   }
   return box;
 }
+
+DrawingExtents ExtentsOfGeometry() {
+  DrawingExtents box;
+  for (const IndexEntry& entry : DrawingIndex()) {
+    if (entry.Live() && entry.record->kind != kKindText) {
+      VisitRecord(entry.record, ReadableBytes(entry), ExtentAdder{&box});
+    }
+  }
+  return box;
+}

@@ -16,6 +16,7 @@
 #include "host/base/text.h"
 #include "host/base/threads.h"
 #include "host/platform/spawn.h"
+#include "host/session/json_report.h"
 #include "host/session/summary_words.h"
 
 #ifdef _WIN32
@@ -103,14 +104,19 @@ struct Conversion {
   bool done = false;
 };
 
-// What a child said, without its figures' line; its entities into *entities.
-std::string Shown(const std::string& said, uint64_t* entities) {
+// What a child said, without its figures' line; its entities into
+// *entities, its report (--json) into *report.
+std::string Shown(const std::string& said, uint64_t* entities, std::string* report) {
   std::string shown;
   for (size_t at = 0; at < said.size();) {
     size_t end = said.find('\n', at);
     end = end == std::string::npos ? said.size() : end + 1;
     if (said[at] == kFiguresMark) {
-      *entities += std::strtoull(said.c_str() + at + 1, nullptr, 10);
+      char* after = nullptr;
+      *entities += std::strtoull(said.c_str() + at + 1, &after, 10);
+      size_t from = static_cast<size_t>(after - said.c_str());
+      size_t stop = said[end - 1] == '\n' ? end - 1 : end;
+      if (from < stop && said[from] == ' ') report->assign(said, from + 1, stop - from - 1);
     } else {
       shown.append(said, at, end - at);
     }
@@ -198,6 +204,21 @@ std::string Unsaid(const std::string& program, const Conversion& conversion) {
              std::to_string(conversion.run.status));
 }
 
+// The report of a conversion that gave none: it could not start, or it
+// ended without its last line.
+std::string UnsaidReport(const std::string& program, const Conversion& conversion,
+                         const std::string& unsaid) {
+  RunReport report;
+  report.file = program;
+  bool known = conversion.startFailure.empty() &&
+               (conversion.run.status == kExitDone || conversion.run.status == kExitStopped ||
+                conversion.run.status == kExitFailed || conversion.run.status == kExitUsage);
+  report.status = known ? conversion.run.status : kExitFailed;
+  // Without "xphost: " and the line end.
+  report.errors.push_back(unsaid.substr(8, unsaid.size() - 9));
+  return ReportText(report);
+}
+
 }  // namespace
 
 int RunBatch(const CommandLine& line, int argc, char** argv) {
@@ -212,12 +233,17 @@ int RunBatch(const CommandLine& line, int argc, char** argv) {
   Totals totals;
   for (size_t i = 0; i < line.imports.size(); ++i) {
     const Conversion& conversion = runner.Wait(i);
-    std::string shown = Shown(conversion.run.errors, &totals.entities);
+    std::string report;
+    std::string shown = Shown(conversion.run.errors, &totals.entities, &report);
     bool silent = shown.empty() && conversion.run.status != kExitDone;
-    fputs((silent ? Unsaid(line.imports[i], conversion) : shown).c_str(), stderr);
+    std::string unsaid = Unsaid(line.imports[i], conversion);
+    fputs((silent ? unsaid : shown).c_str(), stderr);
     fflush(stderr);
     totals.Add(conversion.run.status);
+    if (line.json && report.empty()) report = UnsaidReport(line.imports[i], conversion, unsaid);
+    if (line.json) SendReportText(line, report);
   }
+  if (!EndReports(line)) totals.Add(kExitFailed);
   if (!line.quiet) {
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - batchStart).count();
@@ -238,13 +264,14 @@ int RunBatch(const CommandLine& line, int argc, char** argv) {
 void TakeBatchItem(CommandLine* line) {
   size_t item = static_cast<size_t>(line->batchItem);
   line->import = line->imports[item];
+  line->jsonFile.clear();  // the batch writes it; the child's report comes back to it
   line->out = OutputOf(*line, item, line->formats[0]);
   for (size_t i = 1; i < line->formats.size(); ++i) {
     line->alsoOut.push_back(OutputOf(*line, item, line->formats[i]));
   }
 }
 
-void SayBatchFigures(const CommandLine& line, uint64_t entities) {
-  if (line.batchItem < 0) return;
-  fprintf(stderr, "%c%llu\n", kFiguresMark, static_cast<unsigned long long>(entities));
+void SayBatchFigures(uint64_t entities, const std::string& report) {
+  fprintf(stderr, "%c%llu%s%s\n", kFiguresMark, static_cast<unsigned long long>(entities),
+          report.empty() ? "" : " ", report.c_str());
 }

@@ -18,4 +18,4 @@ void TakeBatchItem(CommandLine* line);
 
 // In a child, after its summary: the figures the batch totals, in a line of
 // its own that the batch takes away.
-void SayBatchFigures(const CommandLine& line, uint64_t entities);
+void SayBatchFigures(uint64_t entities, const std::string& report);

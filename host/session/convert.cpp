@@ -30,6 +30,7 @@
 #include "host/session/batch.h"
 #include "host/session/entity_blocks.h"
 #include "host/session/import_settings.h"
+#include "host/session/json_report.h"
 #include "host/session/program_input.h"
 #include "host/session/program_layers.h"
 #include "host/session/runner.h"
@@ -52,6 +53,7 @@ constexpr size_t kLinesShown = 5;
 void SayOnStandardError(const std::string& message) {
   fprintf(stderr, "xphost: %s\n", message.c_str());
 }
+
 
 // ---- Before the run -----------------------------------------------------------
 
@@ -141,37 +143,23 @@ bool PrepareReading(const CommandLine& line, const ProgramInput& program,
   return false;
 }
 
-// Ends a run that failed after the module was attached: says why, detaches
-// the module, writes nothing; returns the exit code.
-int EndFailedRun(const std::string& message) {
-  SayOnStandardError(message);
-  MuteTranscript();  // the transcript ends with the error, as after a session's
-  HostDetach();
-  FlushTranscript();
-  return kExitFailed;
-}
 
 // Everything that can be checked before the module is attached: false, with
 // the reason said, when something can't be read or written.
 bool Prepare(const CommandLine& line, ProgramInput* program, std::vector<Session>* sessions,
-             DialectReading* reading) {
+             DialectReading* reading, RunReport* report) {
   std::string why;
-  if (!OpenProgram(line.import, program, &why)) {
-    SayOnStandardError(why);
+  if (!OpenProgram(line.import, program, &why)) return Failed(report, why);
+  if (!ReadSessions(line.sessions, sessions)) {
+    report->errors.push_back("a session named cannot be read (said on standard error)");
     return false;
   }
-  if (!ReadSessions(line.sessions, sessions)) return false;
-  if (!OutputsWritable(line, &why)) {
-    SayOnStandardError(why);
-    return false;
-  }
+  if (!OutputsWritable(line, &why)) return Failed(report, why);
   if (!line.registry.empty() && !LoadRegistryFile(line.registry, &why)) {
-    SayOnStandardError("registry file " + line.registry + ", " + why);
-    return false;
+    return Failed(report, "registry file " + line.registry + ", " + why);
   }
   if (!StoreImportSettings(line.settings, &why) || !PrepareReading(line, *program, reading, &why)) {
-    SayOnStandardError(why);
-    return false;
+    return Failed(report, why);
   }
   StoreExplodeSettings(line.explodeSettings);
   return true;
@@ -221,7 +209,7 @@ std::string WhyNothingRead(const ProgramInput& program, const Outcome& outcome,
 ProgramLines LinesRead(const CommandLine& line, const ProgramInput& program,
                        const Outcome& outcome) {
   if (outcome.stopped) return {outcome.stoppedAt, outcome.stoppedAt};
-  return line.quiet ? ProgramLines() : CountProgramLines(program);
+  return line.quiet && !line.json ? ProgramLines() : CountProgramLines(program);
 }
 
 // "39 lines read", and where the import read long lines in pieces, which
@@ -304,29 +292,46 @@ void TellPageOfRun(const CommandLine& line, const ProgramInput& program, const O
   SetPageNotes(std::move(page));
 }
 
-}  // namespace
+ReportLines ReportLinesOf(const LineList& lines) { return {lines.count, lines.first, lines.more}; }
 
-int RunConverter(const CommandLine& line) {
+// What the import showed and the summary said, into the run's report.
+void ReportRun(const ProgramLines& lines, const Outcome& outcome, const EntityCounts& made,
+               const DialectReading& reading, RunReport* report) {
+  report->dialect = reading.Ngc() ? "ngc" : "module";
+  report->reading = reading.SummaryLines();
+  report->linesKnown = true;
+  report->lines = lines.file;
+  report->importLines = lines.import;
+  report->questions = ReportLinesOf(outcome.readOn);
+  report->stopped = outcome.stopped;
+  report->stoppedAt = outcome.stoppedAt;
+  for (const Warning& warning : outcome.warnings) {
+    report->warnings.push_back({warning.text, ReportLinesOf(warning.lines)});
+  }
+  report->entities = EntityTotal(made);
+}
+
+int Convert(const CommandLine& line, RunReport* report) {
   ProgramInput program;
   std::vector<Session> sessions;
   DialectReading reading;
-  if (!Prepare(line, &program, &sessions, &reading)) return kExitFailed;
+  if (!Prepare(line, &program, &sessions, &reading, report)) return kExitFailed;
 
   HideTranscript(!line.transcript);
-  if (!HostAttach()) return EndFailedRun(LastSessionError());
+  if (!HostAttach()) return EndFailedRun(report, LastSessionError());
   Outcome outcome;
   EntityCounts made;
   BlockLabels labels = LabelBlocksFor(line);
   bool imported = Import(line, program, &reading, &outcome, &made);
   GiveBackLabels(labels);  // the settings as they were, whatever the import did
-  if (!imported) return EndFailedRun(line.import + ": " + LastSessionError());
+  if (!imported) return EndFailedRun(report, line.import + ": " + LastSessionError());
   std::string unread = WhyNothingRead(program, outcome, made);
-  if (!unread.empty()) return EndFailedRun("cannot read " + line.import + ": " + unread);
+  if (!unread.empty()) return EndFailedRun(report, "cannot read " + line.import + ": " + unread);
   if (AnyOutputShowsBlocks(line)) NoteEntityBlocks(program, &labels, &made);
   if (!line.flatLayers) PutProgramOnLayers();
   if (CurrentDrawingUnits() == DrawingUnits::kUnknown) SetDrawingUnits(DrawingUnits::kMillimetres);
   if (const Session* failed = RunSessions(sessions)) {
-    return EndFailedRun(failed->name + ": " + LastSessionError());
+    return EndFailedRun(report, failed->name + ": " + LastSessionError());
   }
   std::string why;
   for (const std::string& out : OutputsOf(line)) {
@@ -334,12 +339,13 @@ int RunConverter(const CommandLine& line) {
       TellPageOfRun(line, program, outcome, made);
     }
   }
-  if (!SaveOutputs(line, &why)) return EndFailedRun(why);
+  if (!SaveOutputs(line, &why)) return EndFailedRun(report, why);
+  if (line.json) TakeDrawingFigures(line, report);
   HostDetach();
   // The settings of an import that stopped short are not kept.
   bool keepRegistry = line.saveRegistry && !line.registry.empty() && !outcome.stopped;
   if (keepRegistry && !SaveRegistryFile(line.registry, &why)) {
-    SayOnStandardError("registry file " + line.registry + ": " + why);
+    Failed(report, "registry file " + line.registry + ": " + why);
     FlushTranscript();
     return kExitFailed;
   }
@@ -349,6 +355,25 @@ int RunConverter(const CommandLine& line) {
   double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - processStart).count();
   SaySummary(line, lines, outcome, made, seconds, reading.SummaryLines());
-  SayBatchFigures(line, EntityTotal(made));
+  ReportRun(lines, outcome, made, reading, report);
   return outcome.stopped ? kExitStopped : kExitDone;
+}
+
+}  // namespace
+
+int RunConverter(const CommandLine& line) {
+  RunReport report;
+  report.file = line.import;
+  int status = Convert(line, &report);
+  report.status = status;
+  report.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - processStart).count();
+  std::string text = line.json ? ReportText(report) : std::string();
+  if (line.batchItem >= 0) {
+    SayBatchFigures(report.entities, text);
+  } else if (line.json) {
+    SendReportText(line, text);
+    if (!EndReports(line) && status == kExitDone) status = kExitFailed;
+  }
+  return status;
 }

@@ -87,12 +87,9 @@ int main(int argc, char** argv) {
       break;
   }
   TakeSignalsForSaves();
-  if (line.batchItem >= 0) {
-    TakeBatchItem(&line);
-  } else if (!line.outDir.empty()) {
-    return RunBatch(line, argc, argv);
-  }
+  if (line.batchItem >= 0) TakeBatchItem(&line);
   if (int refused = ClaimRunFiles(line)) return refused;
+  if (line.batchItem < 0 && !line.outDir.empty()) return RunBatch(line, argc, argv);
   SessionFileOptions().chordTolerance = line.chordTolerance;
   PictureOptions& pictures = SessionFileOptions().pictures;
   pictures.plain = line.plain;

@@ -15,6 +15,7 @@
 #include "host/drawing/drawing.h"
 #include "host/registry/registry.h"
 #include "host/session/import_settings.h"
+#include "host/session/json_report.h"
 #include "host/session/runner.h"
 #include "host/session/summary_words.h"
 #include "host/session/words.h"
@@ -29,73 +30,63 @@ void SayOnStandardError(const std::string& message) {
 
 // What the drawing held that the host doesn't read: the open's "skipped"
 // lines of the transcript.
-void SayLeftUnread(const std::string& name, const std::string& said) {
+std::vector<std::string> LeftUnread(const std::string& said) {
+  std::vector<std::string> skipped;
   for (size_t at = 0; at < said.size();) {
     size_t end = said.find('\n', at);
     if (end == std::string::npos) end = said.size();
-    if (said.compare(at, 8, "skipped ") == 0) {
-      SayOnStandardError(name + ": " + said.substr(at, end - at));
-    }
+    if (said.compare(at, 8, "skipped ") == 0) skipped.push_back(said.substr(at, end - at));
     at = end + 1;
   }
+  return skipped;
 }
 
-int EndFailedRun(const std::string& message) {
-  SayOnStandardError(message);
-  MuteTranscript();
-  HostDetach();
-  FlushTranscript();
-  return kExitFailed;
-}
 
-bool Prepare(const CommandLine& line, std::vector<Session>* sessions) {
+
+bool Prepare(const CommandLine& line, std::vector<Session>* sessions, RunReport* report) {
   std::string why;
   // Looked at here first, for the reason in the converter's own words: the
   // session's open would name a session line.
   struct stat info;
   int error = stat(line.open.c_str(), &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
-  if (error != 0) {
-    SayOnStandardError("cannot open " + line.open + ": " + std::strerror(error));
+  if (error != 0) return Failed(report, "cannot open " + line.open + ": " + std::strerror(error));
+  if (!ReadSessions(line.sessions, sessions)) {
+    report->errors.push_back("a session named cannot be read (said on standard error)");
     return false;
   }
-  if (!ReadSessions(line.sessions, sessions)) return false;
-  if (!OutputsWritable(line, &why)) {
-    SayOnStandardError(why);
-    return false;
-  }
+  if (!OutputsWritable(line, &why)) return Failed(report, why);
   if (!line.registry.empty() && !LoadRegistryFile(line.registry, &why)) {
-    SayOnStandardError("registry file " + line.registry + ", " + why);
-    return false;
+    return Failed(report, "registry file " + line.registry + ", " + why);
   }
   StoreExplodeSettings(line.explodeSettings);
   return true;
 }
 
-}  // namespace
-
-int RunOpenDrawing(const CommandLine& line) {
+int OpenDrawing(const CommandLine& line, RunReport* report) {
   std::vector<Session> sessions;
-  if (!Prepare(line, &sessions)) return kExitFailed;
+  if (!Prepare(line, &sessions, report)) return kExitFailed;
   HideTranscript(!line.transcript);
-  if (!HostAttach()) return EndFailedRun(LastSessionError());
+  if (!HostAttach()) return EndFailedRun(report, LastSessionError());
   std::string said;
   CaptureTranscript(&said);
   int status = RunSessionText("--open", "event 12\nopen " + SessionWord(line.open) + "\n");
   CaptureTranscript(nullptr);
-  if (status != 0) return EndFailedRun(line.open + ": " + LastSessionError());
+  if (status != 0) return EndFailedRun(report, line.open + ": " + LastSessionError());
   EntityCounts opened = AppendedEntities();
   // EXPL asks for the entities to explode: all of them.
   if (line.explode && RunSessionText("--explode", "command EXPL\nselect all\n") != 0) {
-    return EndFailedRun(line.open + ": " + LastSessionError());
+    return EndFailedRun(report, line.open + ": " + LastSessionError());
   }
   FlushTranscript();
   if (const Session* failed = RunSessions(sessions)) {
-    return EndFailedRun(failed->name + ": " + LastSessionError());
+    return EndFailedRun(report, failed->name + ": " + LastSessionError());
   }
   std::string why;
-  if (!SaveOutputs(line, &why)) return EndFailedRun(why);
+  if (!SaveOutputs(line, &why)) return EndFailedRun(report, why);
+  if (line.json) TakeDrawingFigures(line, report);
   HostDetach();
   FlushTranscript();
+  report->notes = LeftUnread(said);
   if (line.quiet) return kExitDone;
   double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - openStart).count();
@@ -106,6 +97,21 @@ int RunOpenDrawing(const CommandLine& line) {
   std::string out = line.out.empty() ? "no output (--out FILE writes one)"
                                      : OutputsText(line) + " written";
   SayOnStandardError(line.open + ": " + made + "; " + out + "; " + time);
-  SayLeftUnread(line.open, said);
+  for (const std::string& skipped : report->notes) SayOnStandardError(line.open + ": " + skipped);
   return kExitDone;
+}
+
+}  // namespace
+
+int RunOpenDrawing(const CommandLine& line) {
+  RunReport report;
+  report.file = line.open;
+  report.drawing = true;
+  int status = OpenDrawing(line, &report);
+  report.status = status;
+  report.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - openStart).count();
+  if (!line.json) return status;
+  SendReportText(line, ReportText(report));
+  return EndReports(line) || status != kExitDone ? status : kExitFailed;
 }

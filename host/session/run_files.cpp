@@ -27,7 +27,7 @@ struct NamedFile {
 };
 
 bool RegistryWritten(const CommandLine& line) {
-  return !line.registry.empty() && ((line.import.empty() && line.open.empty()) || line.saveRegistry);
+  return !line.registry.empty() && ((line.imports.empty() && line.open.empty()) || line.saveRegistry);
 }
 
 // Every file named, those the run writes first.
@@ -38,7 +38,9 @@ std::vector<NamedFile> FilesNamed(const CommandLine& line) {
   };
   for (const std::string& out : OutputsOf(line)) add("--out", out, true);
   add("--registry", line.registry, RegistryWritten(line));
-  add("--import", line.import, false);
+  add("--json", line.jsonFile, true);
+  // Every program of a batch: one's output must not be another's program.
+  for (const std::string& program : line.imports) add("--import", program, false);
   add("--open", line.open, false);
   add("--rules", line.settings.rules, false);
   for (const std::string& session : line.sessions) add("the session", session, false);

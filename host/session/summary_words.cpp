@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "host/base/text.h"
 #include "host/files/files.h"
+#include "host/base/transcript.h"
 #include "host/session/runner.h"
 
 namespace {
@@ -86,4 +88,18 @@ bool SaveOutputs(const CommandLine& line, std::string* why) {
     if (!saved) return false;
   }
   return true;
+}
+
+bool Failed(RunReport* report, const std::string& message) {
+  fprintf(stderr, "xphost: %s\n", message.c_str());
+  report->errors.push_back(message);
+  return false;
+}
+
+int EndFailedRun(RunReport* report, const std::string& message) {
+  Failed(report, message);
+  MuteTranscript();  // the transcript ends with the error, as after a session's
+  HostDetach();
+  FlushTranscript();
+  return kExitFailed;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/drawing/drawing.h"
+#include "host/session/json_report.h"
 #include "host/session/options.h"
 
 uint64_t EntityTotal(const EntityCounts& c);
@@ -17,3 +18,10 @@ std::string OutputsText(const CommandLine& line);
 bool OutputsWritable(const CommandLine& line, std::string* why);
 // Every output in turn; the first that fails ends the run.
 bool SaveOutputs(const CommandLine& line, std::string* why);
+
+// A failure of the run: said on standard error and kept in its report.
+// Always false.
+bool Failed(RunReport* report, const std::string& message);
+// Ends a run that failed after the module was attached: says why, ends the
+// transcript with it, detaches the module, writes nothing; kExitFailed.
+int EndFailedRun(RunReport* report, const std::string& message);

@@ -92,6 +92,12 @@ rows=(
   "a rule of no code|2|--import drill.nc --dot-rule 81=1|err:rules: \"81\" is no code"
   "three dot rules|2|--import drill.nc --dot-rule T=1 --dot-rule M=2 --dot-rule G=3|err:at most 15 colour rules and 2 dot rules"
   "a wrong rules text|1|--import drill.nc --rules session.txt --out keep.png|err:cannot read the rules of session.txt: line 1: \"dump\" is no rule|kept:keep.png"
+  "JSON and the drawing on standard output|2|--import drill.nc --out - --format txt --json|err:--json and --out -|noout"
+  "JSON and the transcript on standard output|2|--import drill.nc --json --transcript|err:--json and --transcript|noout"
+  "JSON over the program|2|--import drill.nc --json=drill.nc|err:--json drill.nc would write over --import drill.nc, the same file|kept:drill.nc"
+  "JSON over another program of the batch|2|--import drill.nc bad.nc --out-dir out --format txt --json=bad.nc|err:--json bad.nc would write over --import bad.nc|kept:bad.nc|absent:out"
+  "JSON without a program|2|--json session.txt|err:--json goes with --import"
+  "JSON into a file|0|--import drill.nc --json=report.json -q|new:report.json|noout|quiet"
   "batch keeps the registry|2|--import drill.nc bad.nc --out-dir out --format txt --registry rules.reg --save-registry|err:--save-registry and --out-dir|kept:rules.reg"
 )
 
