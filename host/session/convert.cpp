@@ -327,7 +327,13 @@ int Convert(const CommandLine& line, RunReport* report) {
   if (!imported) return EndFailedRun(report, line.import + ": " + LastSessionError());
   std::string unread = WhyNothingRead(program, outcome, made);
   if (!unread.empty()) return EndFailedRun(report, "cannot read " + line.import + ": " + unread);
-  if (AnyOutputShowsBlocks(line)) NoteEntityBlocks(program, &labels, &made);
+  if (AnyOutputShowsBlocks(line) && !NoteEntityBlocks(program, &labels, &made)) {
+    // Said even when quiet: the output holds less than it would.
+    std::string note = "no memory for the block of each entity: " + OutputsText(line) +
+                       " written without them";
+    SayOnStandardError((line.import == "-" ? std::string("standard input") : line.import) + ": " + note);
+    report->notes.push_back(note);
+  }
   if (!line.flatLayers) PutProgramOnLayers();
   if (CurrentDrawingUnits() == DrawingUnits::kUnknown) SetDrawingUnits(DrawingUnits::kMillimetres);
   if (const Session* failed = RunSessions(sessions)) {

@@ -281,17 +281,21 @@ void GiveBackLabels(const BlockLabels& labels) {
   if (labels.lent) RestoreImportSettings(labels.stored);
 }
 
-void NoteEntityBlocks(const ProgramInput& program, BlockLabels* labels, EntityCounts* made) {
+bool NoteEntityBlocks(const ProgramInput& program, BlockLabels* labels, EntityCounts* made) {
   ClearEntitySources();
   // What is noted is a help to the output: where there is no memory for
   // it the output is written without it, as the drawing is the same.
+  bool noted = true;
   try {
     NoteSources(program, labels->lent);
   } catch (const std::bad_alloc&) {
     ClearEntitySources();
+    noted = false;
   }
-  if (!labels->lent) return;
-  DropAppendedRecords([](const EntityHeader* record) { return record->kind == kKindText; });
-  labels->lent = false;
-  *made = AppendedEntities();
+  if (labels->lent) {
+    DropAppendedRecords([](const EntityHeader* record) { return record->kind == kKindText; });
+    labels->lent = false;
+    *made = AppendedEntities();
+  }
+  return noted;
 }

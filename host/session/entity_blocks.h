@@ -37,5 +37,6 @@ void GiveBackLabels(const BlockLabels& labels);
 // Entities with no labelled block after them keep none. Line numbers lent
 // are dropped from the drawing, which is then as the settings make it,
 // ids and all; *made counts what stays. Reads the program held open from
-// its start.
-void NoteEntityBlocks(const ProgramInput& program, BlockLabels* labels, EntityCounts* made);
+// its start. False when there was no memory for the blocks: the outputs
+// are written without them.
+bool NoteEntityBlocks(const ProgramInput& program, BlockLabels* labels, EntityCounts* made);

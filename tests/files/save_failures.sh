@@ -149,7 +149,13 @@ for ext in txt dxf svg; do
     run "$dir" "$mib" "" --transcript --import big.nc --out "keep.$ext"
     status=$?
     problems=()
-    if [ "$status" -eq 0 ]; then
+    if [ "$status" -eq 0 ] && grep -qF "no memory for the block of each entity" "$work/stderr"; then
+      # Saved without the blocks of its entities, as said: the picture
+      # without their titles is the one written without a limit.
+      perl -0pe 's#><title>.*?</title></(line|path|circle|polyline)>#/>#gs; s#<title>.*?</title>##gs' \
+        "$unlimited/keep.$ext" | cmp -s - "$dir/keep.$ext" ||
+        problems+=("saved without the blocks, but not as without a limit")
+    elif [ "$status" -eq 0 ]; then
       cmp -s "$dir/keep.$ext" "$unlimited/keep.$ext" || problems+=("saved, but not as without a limit")
     elif [ "$status" -eq 1 ]; then
       grep -qF "xphost: cannot write keep.$ext: " "$work/stderr" || problems+=("no save error said")
