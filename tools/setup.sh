@@ -22,7 +22,7 @@ packages=(
   fonts-wine imagemagick python3-ezdxf librsvg2-bin
   clang llvm libclang-rt-14-dev
   linuxcnc-uspace librecad poppler-utils
-  chromium-headless-shell chromium-driver firefox-esr python3-selenium python3-jsonschema
+  chromium-headless-shell chromium-driver firefox-esr python3-selenium python3-jsonschema python3-pil
 )
 
 mode=${1:-}

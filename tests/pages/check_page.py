@@ -10,14 +10,14 @@ a long line and a CR LF, with line numbers on and off (blocks.nc).
 
 usage: check_page.py XPHOST EXAMPLES [--screenshot FILE.png]
 """
+import io
 import os
-import struct
 import subprocess
 import sys
 import tempfile
 import time
-import zlib
 
+from PIL import Image
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
@@ -38,42 +38,10 @@ def check(condition, what):
 
 def dark_pixels(png, box):
     """How many pixels of the PNG within box (x0, y0, x1, y1) are dark."""
-    at, idat, head = 8, b"", None
-    while at < len(png):
-        length, kind = struct.unpack(">I4s", png[at:at + 8])
-        if kind == b"IHDR":
-            head = struct.unpack(">IIBB", png[at + 8:at + 18])
-        elif kind == b"IDAT":
-            idat += png[at + 8:at + 8 + length]
-        at += 12 + length
-    width, height, depth, color = head
-    assert depth == 8 and color in (2, 6)
-    step = 3 if color == 2 else 4
-    raw, stride = zlib.decompress(idat), width * step
-    prior, dark = bytearray(stride), 0
-    for y in range(min(height, box[3])):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - step] if i >= step else 0
-            b = prior[i]
-            c = prior[i - step] if i >= step else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        if y >= box[1]:
-            for x in range(box[0], min(width, box[2])):
-                if sum(line[x * step:x * step + 3]) < 3 * 128:
-                    dark += 1
-        prior = line
-    return dark
+    with Image.open(io.BytesIO(png)) as picture:
+        width, height = picture.size
+        inside = (box[0], box[1], min(box[2], width), min(box[3], height))
+        return sum(1 for r, g, b in picture.convert("RGB").crop(inside).getdata() if r + g + b < 3 * 128)
 
 
 def convert(xphost, program, out, *options):

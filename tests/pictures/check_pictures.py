@@ -14,12 +14,12 @@ usage: check_pictures.py XPHOST GEN_PROGRAM EXAMPLES
 """
 import os
 import re
-import struct
 import subprocess
 import sys
 import tempfile
 import xml.etree.ElementTree
-import zlib
+
+from PIL import Image
 
 failures = []
 BEARINGS = (0x33, 0x55, 0x77)
@@ -35,44 +35,11 @@ def check(condition, what):
 
 
 def read_png(path):
-    """Width, height and rows of (r, g, b) of an 8-bit RGB or RGBA PNG."""
-    data = open(path, "rb").read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n"
-    at, chunks, idat = 8, {}, b""
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        if kind == b"IDAT":
-            idat += body
-        else:
-            chunks[kind] = body
-        at += 12 + length
-    width, height, depth, color = struct.unpack(">IIBB", chunks[b"IHDR"][:10])
-    assert depth == 8 and color in (2, 6)
-    step = 3 if color == 2 else 4
-    raw = zlib.decompress(idat)
-    stride = width * step
-    rows, prior = [], bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - step] if i >= step else 0
-            b = prior[i]
-            c = prior[i - step] if i >= step else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append([tuple(line[x * step:x * step + 3]) for x in range(width)])
-        prior = line
-    return width, height, rows
+    """Width, height and rows of (r, g, b) of a PNG."""
+    with Image.open(path) as picture:
+        width, height = picture.size
+        pixels = list(picture.convert("RGB").getdata())
+    return width, height, [pixels[y * width:(y + 1) * width] for y in range(height)]
 
 
 def run(args, folder):
