@@ -2,8 +2,8 @@
 # The Windows runner's batch and standard streams under wine, against the
 # Linux host: several programs converted by children of their own, into the
 # same files as the Linux host writes; a drawing written to standard output
-# byte for byte as to a file; standard input refused where the runner can't
-# import it.
+# byte for byte as to a file; the JSON reports as the Linux host's;
+# standard input refused where the runner can't import it.
 #
 #   batch_under_wine.sh WIN32_BIN XPHOST EXAMPLES_DIR
 set -u
@@ -34,6 +34,11 @@ main() {
   sed 's/^/  /' windows.said
   check "batch: every file as the Linux host writes it" diff -r linux windows
   check "batch: the totals" grep -q "2 programs: 2 converted" windows.said
+  # The reports, the time and the folder aside, as the Linux host gives them.
+  "$xphost" -q --import drill.nc arcs.nc --out-dir linux --format svg --json=linux.json
+  wine "$exe" -q --import drill.nc arcs.nc --out-dir linux --format svg --json=windows.json
+  check "batch: the JSON reports" diff <(sed 's/"seconds":[0-9.e-]*//' linux.json) \
+    <(sed 's/"seconds":[0-9.e-]*//' windows.json)
   wine "$exe" -q --import drill.nc --out - --format svg >stdout.svg
   check "standard output: the bytes of the file" cmp linux/drill.svg stdout.svg
   wine "$exe" --import - --out piped.txt <drill.nc 2>piped.said
