@@ -196,6 +196,9 @@ const char* NoteOKeyword(const char* at, const char* end, uint64_t line, Program
   while (after < end && IsLetter(*after)) ++after;
   if (after - word < 2) return at;
   scan->Of(Construct::kControlWord).Add(line);
+  bool sub = after - word == 3 && (word[0] | 0x20) == 's' && (word[1] | 0x20) == 'u' &&
+             (word[2] | 0x20) == 'b';
+  scan->definesSubprograms = scan->definesSubprograms || sub;
   return end;  // the rest of an O statement is its own
 }
 
