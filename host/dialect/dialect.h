@@ -24,8 +24,10 @@ struct ReadingSettings {
   std::optional<int32_t> divisorGiven;  // --divisor
   int32_t storedDivisor = 1000;         // what the module divides by
   bool relativeIJ = true;               // the module's I and J from the arc's start
+  bool numberBlocks = false;            // the entities' blocks are to be found
 };
 
+struct CountedLine;
 struct ProgramScan;
 struct Translation;
 
@@ -48,6 +50,10 @@ class DialectReading {
   void SetUnits() const;
   // Appends what the module's words can't say, right after the import.
   void AppendAfterImport();
+  // How the import numbered the lines it read, each of a line of the
+  // user's file, where the settings asked for it; null for the user's
+  // own file, which numbers them itself.
+  const std::vector<CountedLine>* Numbering() const;
   // The summary's lines: the reading and why, then what changed the drawing.
   std::vector<std::string> SummaryLines() const;
 

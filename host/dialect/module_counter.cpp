@@ -26,11 +26,12 @@ int32_t ReadIntAt(const char*& at, const char* end, int32_t value) {
 
 }  // namespace
 
-void ModuleCounter::Read(const char* text, size_t size) {
+void ModuleCounter::Read(const char* text, size_t size, uint32_t fileLine) {
   // The line feed is the last character of the last piece.
   for (size_t from = 0;; from += kPieceChars) {
     size_t to = from + kPieceChars < size + 1 ? from + kPieceChars : size;
     ReadPiece(text + from, text + to);
+    if (noted_ && fileLine != 0) noted_->push_back(CountedLine{lineNo_, fileLine});
     if (from + kPieceChars > size) return;
   }
 }

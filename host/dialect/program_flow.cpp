@@ -29,7 +29,12 @@ bool WriteAll(int fd, const std::string& bytes) {
 class ProgramFlow {
  public:
   ProgramFlow(const ProgramScan& scan, const ReadingSettings& settings, Translation* out, int fd)
-      : blocks_(scan, settings, out), out_(out), fd_(fd), counting_(scan.definesSubprograms) {}
+      : blocks_(scan, settings, out),
+        out_(out),
+        fd_(fd),
+        counting_(scan.definesSubprograms || settings.numberBlocks) {
+    if (settings.numberBlocks) counter_.NoteInto(&out->numbering);
+  }
 
   // The user's line `number` of the file; false once a write failed.
   bool UserLine(const char* text, size_t size, uint64_t number);
@@ -37,7 +42,7 @@ class ProgramFlow {
 
  private:
   void Call(const std::string& name, uint64_t number, int depth);
-  void Emit(const std::string& line);
+  void Emit(const std::string& line, uint64_t number);
   void SetCounter(int32_t value);
 
   BlockTranslator blocks_;
@@ -45,7 +50,8 @@ class ProgramFlow {
   Translation* out_;
   int fd_;
   // The import's counter is followed where the program defines a
-  // subprogram: its blocks are numbered by it where they are called.
+  // subprogram, whose blocks are numbered by it where they are called,
+  // and where the blocks of the drawing's entities are to be found.
   bool counting_;
   ModuleCounter counter_;
   uint64_t calledLines_ = 0;
@@ -66,7 +72,7 @@ bool ProgramFlow::UserLine(const char* text, size_t size, uint64_t number) {
   }
   if (runs && statement.kind == OStatementKind::kControl) out_->controlStatements.Add(number);
   blocks_.Translate(number, statement.kind != OStatementKind::kNone, &line_);
-  Emit(line_);
+  Emit(line_, number);
   if (runs && statement.kind == OStatementKind::kCall) {
     int32_t after = counter_.Value();
     Call(statement.name, number, 1);
@@ -92,7 +98,7 @@ void ProgramFlow::Call(const std::string& name, uint64_t number, int depth) {
   for (const BodyLine& body : sub->lines) {
     if (blocks_.Ended() || failed_) return;
     if (calledLines_ == kMostCalledLines) {
-      out_->capAt = number;
+      if (out_->capAt == 0) out_->capAt = body.number;
       return;
     }
     ++calledLines_;
@@ -101,14 +107,14 @@ void ProgramFlow::Call(const std::string& name, uint64_t number, int depth) {
     if (statement.kind == OStatementKind::kControl) out_->controlStatements.Add(body.number);
     SetCounter(body.counterBefore);
     blocks_.Translate(body.number, statement.kind != OStatementKind::kNone, &line_);
-    Emit(line_);
+    Emit(line_, body.number);
     if (statement.kind == OStatementKind::kReturn) return;
     if (statement.kind == OStatementKind::kCall) Call(statement.name, body.number, depth + 1);
   }
 }
 
-void ProgramFlow::Emit(const std::string& line) {
-  if (counting_) counter_.Read(line.data(), line.size());
+void ProgramFlow::Emit(const std::string& line, uint64_t number) {
+  if (counting_) counter_.Read(line.data(), line.size(), static_cast<uint32_t>(number));
   buffer_ += line;
   buffer_.push_back('\n');
   if (buffer_.size() < kFlushBytes || failed_) return;
@@ -119,7 +125,7 @@ void ProgramFlow::Emit(const std::string& line) {
 // A line of its own that brings the import's counter to `value`, where
 // the lines before didn't.
 void ProgramFlow::SetCounter(int32_t value) {
-  if (counting_ && counter_.Value() != value) Emit(ModuleCounter::SetTo(value));
+  if (counting_ && counter_.Value() != value) Emit(ModuleCounter::SetTo(value), 0);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "host/dialect/dialect.h"
+#include "host/dialect/module_counter.h"
 #include "host/dialect/scan.h"
 #include "records/entities.h"
 
@@ -55,6 +56,9 @@ struct Translation {
   uint64_t capAt = 0;          // the line where calls stopped being followed, 0 if none
   FirstLines longLines;        // lines that came out longer than the module's pieces
   std::string numberRule;      // how numbers without a decimal point were read
+  // The lines the import read and how it numbered them, where the
+  // settings ask for the entities' blocks.
+  std::vector<CountedLine> numbering;
 };
 
 // Translates the program held open at `in` into `out` (a file open for

@@ -135,7 +135,7 @@ bool PrepareReading(const CommandLine& line, const ProgramInput& program,
   DialectNamed(line.dialect, &dialect);
   ImportOptions stored = StoredImportSettings();
   ReadingSettings settings{line.settings.divisor, stored.divisor,
-                           (stored.flags & kFlagRelativeIJ) != 0};
+                           (stored.flags & kFlagRelativeIJ) != 0, AnyOutputShowsBlocks(line)};
   if (reading->Prepare(dialect, program.fd, settings, why)) return true;
   *why = "cannot read " + line.import + ": " + *why;
   return false;
@@ -321,7 +321,7 @@ int RunConverter(const CommandLine& line) {
   if (!imported) return EndFailedRun(line.import + ": " + LastSessionError());
   std::string unread = WhyNothingRead(program, outcome, made);
   if (!unread.empty()) return EndFailedRun("cannot read " + line.import + ": " + unread);
-  if (AnyOutputShowsBlocks(line)) NoteEntityBlocks(program, &labels, &made);
+  if (AnyOutputShowsBlocks(line)) NoteEntityBlocks(program, reading.Numbering(), &labels, &made);
   if (!line.flatLayers) PutProgramOnLayers();
   if (CurrentDrawingUnits() == DrawingUnits::kUnknown) SetDrawingUnits(DrawingUnits::kMillimetres);
   if (const Session* failed = RunSessions(sessions)) {

@@ -7,10 +7,12 @@ Each case converts its program with the options given (the reading of
 --dialect auto unless they name one) into the dump, and checks the dump's
 lines, the reading the summary's first line names, and words the summary
 holds. A case may give the module's dump too: the same program with
---dialect module. Prints one FAIL block a case that disagrees (exit 1),
-else one OK line.
+--dialect module. The blocks the picture gives the NGC reading's moves are
+checked too. Prints one FAIL block a case that disagrees (exit 1), else
+one OK line.
 """
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -192,10 +194,31 @@ def check_case(xphost, folder, rules, case):
     return not faults
 
 
+# The NGC reading's moves in the picture, each with the line of its block:
+# a subprogram's where it is called, past an N in a ';' comment.
+BLOCKS_PROGRAM = ("N10 G21 G0 X0. Y0. ; note N1000\no100 sub\nG1 X1.\nG1 Y1.\no100 endsub\n"
+                  "o100 call\nG1 X5.\no100 call\n")
+BLOCKS = ["line 1", "line 3", "line 4", "line 7", "line 3", "line 4"]
+
+
+def check_blocks(xphost, folder):
+    source = os.path.join(folder, "blocks.nc")
+    picture = os.path.join(folder, "blocks.svg")
+    with open(source, "w") as f:
+        f.write(BLOCKS_PROGRAM)
+    subprocess.run([xphost, "--import", source, "--out", picture, "-q"], check=True)
+    with open(picture) as f:
+        got = re.findall(r"<line [^>]*><title>(line \d+):", f.read())
+    if got != BLOCKS:
+        print("FAIL the blocks of the moves: %s, not %s" % (got, BLOCKS))
+    return got == BLOCKS
+
+
 def main():
     xphost, rules = sys.argv[1], sys.argv[2]
     with tempfile.TemporaryDirectory() as folder:
         passed = [check_case(xphost, folder, rules, case) for case in CASES]
+        passed.append(check_blocks(xphost, folder))
     if all(passed):
         print("OK: every reading as expected")
         return 0
