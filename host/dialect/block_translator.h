@@ -24,9 +24,11 @@ class BlockTranslator {
   void Read(const char* text, size_t size);
   const NgcLine& Line() const { return ngc_; }
   const std::string& Text() const { return text_; }
-  // The module's line for the line read, numbered `number` in the file;
-  // `inert`: it runs nothing, and only its N words and comments stay.
-  void Translate(uint64_t number, bool inert, std::string* line);
+  // The module's line for the line read, numbered `number` in the file
+  // (the user's line itself where the module reads it alike); `inert`: it
+  // runs nothing, and only its N words and comments stay. Valid up to the
+  // next Read().
+  const std::string& Translate(uint64_t number, bool inert);
   // After M2 or M30: nothing more runs.
   bool Ended() const { return ended_; }
 
@@ -59,7 +61,7 @@ class BlockTranslator {
   bool relativeIJ_;
   Machine machine_;
   ModuleView module_;
-  std::string text_;
+  std::string text_, line_;
   NgcLine ngc_;
   BlockWords words_;
   bool ended_ = false;

@@ -55,7 +55,7 @@ class ProgramFlow {
   bool counting_;
   ModuleCounter counter_;
   uint64_t calledLines_ = 0;
-  std::string line_, buffer_;
+  std::string buffer_;
   bool failed_ = false;
 };
 
@@ -71,8 +71,7 @@ bool ProgramFlow::UserLine(const char* text, size_t size, uint64_t number) {
     book_.Open(statement.name);
   }
   if (runs && statement.kind == OStatementKind::kControl) out_->controlStatements.Add(number);
-  blocks_.Translate(number, statement.kind != OStatementKind::kNone, &line_);
-  Emit(line_, number);
+  Emit(blocks_.Translate(number, statement.kind != OStatementKind::kNone), number);
   if (runs && statement.kind == OStatementKind::kCall) {
     int32_t after = counter_.Value();
     Call(statement.name, number, 1);
@@ -106,8 +105,7 @@ void ProgramFlow::Call(const std::string& name, uint64_t number, int depth) {
     OStatement statement = OStatementOf(blocks_.Line(), blocks_.Text());
     if (statement.kind == OStatementKind::kControl) out_->controlStatements.Add(body.number);
     SetCounter(body.counterBefore);
-    blocks_.Translate(body.number, statement.kind != OStatementKind::kNone, &line_);
-    Emit(line_, body.number);
+    Emit(blocks_.Translate(body.number, statement.kind != OStatementKind::kNone), body.number);
     if (statement.kind == OStatementKind::kReturn) return;
     if (statement.kind == OStatementKind::kCall) Call(statement.name, body.number, depth + 1);
   }

@@ -324,12 +324,14 @@ void BlockTranslator::Read(const char* text, size_t size) {
 // but numbers and the tool's position, given their values.
 void BlockTranslator::Evaluate(uint64_t number) {
   Axes program;
-  for (int a = 0; a < 3; ++a) {
-    program[a] = (machine_.position[a] - machine_.Offset(a)) / machine_.Scale();
-  }
+  bool placed = false;
   bool unknown = ngc_.assignment;
   for (NgcToken& token : ngc_.tokens) {
     if (token.kind != TokenKind::kWord || !token.computed || token.letter == 'O') continue;
+    for (int a = 0; a < 3 && !placed; ++a) {  // the position before the block, once
+      program[a] = (machine_.position[a] - machine_.Offset(a)) / machine_.Scale();
+    }
+    placed = true;
     double value;
     if (!PositionExpression(text_.data() + token.numberBegin, token.numberEnd - token.numberBegin,
                             program, &value)) {
@@ -344,7 +346,7 @@ void BlockTranslator::Evaluate(uint64_t number) {
   if (unknown) out_->unevaluated.Add(number);
 }
 
-void BlockTranslator::Translate(uint64_t number, bool inert, std::string* line) {
+const std::string& BlockTranslator::Translate(uint64_t number, bool inert) {
   inert = inert || ended_;
   if (!inert) Evaluate(number);
   SortWords(ngc_, &words_);
@@ -366,17 +368,18 @@ void BlockTranslator::Translate(uint64_t number, bool inert, std::string* line) 
       if (code == 20 || code == 300) ended_ = true;
     }
   }
+  const std::string* line = &text_;
   if (inert || !Verbatim(move, start)) {
     Assemble(move, inert);
-    Fit(text_.size(), number, line);
-  } else {
-    *line = text_;
+    Fit(text_.size(), number, &line_);
+    line = &line_;
   }
-  if (move.kind == BlockMove::Kind::kNone) return;
+  if (move.kind == BlockMove::Kind::kNone) return *line;
   if (move.projected) out_->projectedArcs.Add(number);
   for (size_t i = 0; i < move.holes.size(); ++i) out_->holes.Add(number);
   if (!move.through.empty() || !move.holes.empty()) {
     out_->extras.push_back(BlockExtras{out_->moves, move.through, move.holes});
   }
   ++out_->moves;
+  return *line;
 }
