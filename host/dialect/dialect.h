@@ -2,8 +2,9 @@
 // in the CAD host, or as today's controllers (RS274/NGC and the CAM posts
 // written for them) read it, or the one of the two that the program's
 // constructs call for. The NGC reading is the user's program translated
-// into the module's own words, one line for each of the user's lines,
-// which the module's import then reads; what those words can't say (the
+// into the module's own words, one line for each of the user's lines as
+// they run (a subprogram's again at each call), which the module's import
+// then reads; what those words can't say (the
 // turning points of projected arcs, holes of drilling cycles) is appended
 // after the import, beside the module's own entity of the block.
 #pragma once
