@@ -119,6 +119,10 @@ void DialectReading::AppendAfterImport() {
   if (ngc_) AppendBlockExtras(translation_->extras);
 }
 
+const std::vector<CountedLine>* DialectReading::Numbering() const {
+  return ngc_ && settings_.numberBlocks ? &translation_->numbering : nullptr;
+}
+
 std::vector<std::string> DialectReading::SummaryLines() const {
   ReadingFacts facts{asked_, ngc_, settings_, *scan_, translation_.get()};
   return ReadingSummary(facts);

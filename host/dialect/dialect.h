@@ -2,8 +2,9 @@
 // in the CAD host, or as today's controllers (RS274/NGC and the CAM posts
 // written for them) read it, or the one of the two that the program's
 // constructs call for. The NGC reading is the user's program translated
-// into the module's own words, one line for each of the user's lines,
-// which the module's import then reads; what those words can't say (the
+// into the module's own words, one line for each of the user's lines as
+// they run (a subprogram's again at each call), which the module's import
+// then reads; what those words can't say (the
 // turning points of projected arcs, holes of drilling cycles) is appended
 // after the import, beside the module's own entity of the block.
 #pragma once
@@ -24,8 +25,10 @@ struct ReadingSettings {
   std::optional<int32_t> divisorGiven;  // --divisor
   int32_t storedDivisor = 1000;         // what the module divides by
   bool relativeIJ = true;               // the module's I and J from the arc's start
+  bool numberBlocks = false;            // the entities' blocks are to be found
 };
 
+struct CountedLine;
 struct ProgramScan;
 struct Translation;
 
@@ -48,6 +51,10 @@ class DialectReading {
   void SetUnits() const;
   // Appends what the module's words can't say, right after the import.
   void AppendAfterImport();
+  // How the import numbered the lines it read, each of a line of the
+  // user's file, where the settings asked for it; null for the user's
+  // own file, which numbers them itself.
+  const std::vector<CountedLine>* Numbering() const;
   // The summary's lines: the reading and why, then what changed the drawing.
   std::vector<std::string> SummaryLines() const;
 

@@ -228,7 +228,11 @@ BlockMove Straight(const BlockWords& words, bool machineFrame, Machine* m) {
 // G4, G10, G28.1 and the others that take the block's axis words for
 // themselves, or move on their own.
 bool NonModal(const BlockWords& words, Machine* m, BlockMove* move) {
-  if (words.gCount == 0) return false;
+  bool any = false;  // most blocks hold none of them: their codes looked at once
+  for (int code : words) {
+    any = any || code == 100 || (code >= 280 && code <= 301) || (code >= 920 && code <= 923);
+  }
+  if (!any) return false;
   if (words.Has(100)) {
     SetWorkOffset(words, m);
     return true;

@@ -49,21 +49,19 @@ bool ReadPlainNumber(Cursor* in, NgcToken* token) {
   const char* end = in->End();
   bool negative = at < end && *at == '-';
   if (at < end && (*at == '-' || *at == '+')) ++at;
+  // The digits before the point, then those after it, each run at once.
   uint32_t digits = 0;
-  int count = 0, decimals = 0;
-  bool point = false;
-  for (; at < end; ++at) {
-    unsigned digit = static_cast<unsigned>(*at - '0');
-    if (digit < 10) {
-      if (++count > 9) return false;
-      digits = digits * 10 + digit;
-      decimals += point ? 1 : 0;
-    } else if (*at == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
+  const char* first = at;
+  while (at < end && static_cast<unsigned>(*at - '0') < 10) digits = digits * 10 + unsigned(*at++ - '0');
+  int count = static_cast<int>(at - first), decimals = 0;
+  bool point = at < end && *at == '.';
+  if (point) {
+    const char* fraction = ++at;
+    while (at < end && static_cast<unsigned>(*at - '0') < 10) digits = digits * 10 + unsigned(*at++ - '0');
+    decimals = static_cast<int>(at - fraction);
+    count += decimals;
   }
+  if (count > 9) return false;  // its digits no longer fit: summed one by one
   if (at < end && IsBlank(*at)) {
     const char* next = at;
     while (next < end && IsBlank(*next)) ++next;
@@ -212,7 +210,9 @@ void ReadNgcLine(const char* text, size_t size, NgcLine* line) {
       line->semicolonAt = static_cast<int32_t>(in.At());
       return;
     }
-    NgcToken token;
+    // Made in its place: a token built aside and copied in is read back
+    // before its fields' stores have landed.
+    NgcToken& token = line->tokens.emplace_back();
     token.spaceBefore = blank;
     token.begin = static_cast<uint32_t>(in.At());
     blank = false;
@@ -230,6 +230,7 @@ void ReadNgcLine(const char* text, size_t size, NgcLine* line) {
     } else if (IsLetter(c)) {
       ReadWord(&in, c, line, &token);
     } else if (c == '#') {
+      line->tokens.pop_back();
       line->assignment = true;  // the whole line sets a parameter
       return;
     } else {
@@ -238,7 +239,6 @@ void ReadNgcLine(const char* text, size_t size, NgcLine* line) {
                               : TokenKind::kOther;
       token.end = static_cast<uint32_t>(in.At());
     }
-    line->tokens.push_back(std::move(token));
   }
 }
 

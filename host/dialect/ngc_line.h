@@ -26,6 +26,7 @@ struct NgcToken {
   bool hasNumber = false;    // digits were read
   bool hasPoint = false;     // the number was written with a decimal point
   bool computed = false;     // a '#' parameter or a '[' expression: no value known
+  bool evaluated = false;    // such a value that the reading knows: it is in `value`
   double value = 0;          // the number, sign included
   bool blanksInNumber = false;  // blanks stand between the number's characters
   uint32_t begin = 0, end = 0;  // its characters in the line

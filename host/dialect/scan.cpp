@@ -130,6 +130,32 @@ const char* ScanNumber(const char* at, const char* end, ScannedNumber* number) {
   return at;
 }
 
+// A number where only its digits and its point matter (a coordinate's, a
+// feed's): runs of digits skipped at once, as most of a program's
+// characters are theirs.
+const char* SkipNumber(const char* at, const char* end, bool* digits, bool* point) {
+  while (at < end && (*at == '+' || *at == '-' || IsBlank(*at))) ++at;
+  bool any = false, dot = false;
+  for (;;) {
+    const char* run = at;
+    while (at < end && static_cast<unsigned>(*at - '0') < 10) ++at;
+    any = any || at > run;
+    if (at == end) break;
+    if (*at == '.' && !dot) {
+      dot = true;
+      ++at;
+      continue;
+    }
+    if (!IsBlank(*at)) break;
+    const char* next = SkipBlanks(at, end);
+    if (next == end || !(IsDigit(*next) || (*next == '.' && !dot))) break;
+    at = next;  // blanks inside a number, as today's controllers allow
+  }
+  *digits = any;
+  *point = dot;
+  return at;
+}
+
 // A '#' parameter or a '[' expression as a word's value; what follows an
 // 'O' number.
 const char* SkipComputed(const char* at, const char* end) {
@@ -173,13 +199,13 @@ void NoteWord(char letter, const ScannedNumber& number, uint64_t line, ScanState
   if (letter == 'M' && number.digits && number.code == 980) {
     scan->Of(Construct::kSubprogramCall).Add(line);
   }
-  if (IsCoordinateLetter(letter) && number.digits) {
+  if ((kind & kCoordinate) && number.digits) {
     ++scan->coordinates;
     if (!number.point) scan->noPoint.Add(line);
-    flags->axis = flags->axis || letter == 'X' || letter == 'Y' || letter == 'Z';
+    flags->axis = flags->axis || (kind & kAxis);
   }
-  if (letter == 'R' || letter == 'Q') flags->cycleLetter = true;
-  if (IsOtherLetter(letter)) {
+  if (kind & kCycleLetter) flags->cycleLetter = true;
+  if (kind & kOther) {
     scan->Of(Construct::kOtherLetter).Add(line);
     std::string name(1, letter);
     if (std::find(scan->otherLetters.begin(), scan->otherLetters.end(), name) ==
@@ -196,6 +222,9 @@ const char* NoteOKeyword(const char* at, const char* end, uint64_t line, Program
   while (after < end && IsLetter(*after)) ++after;
   if (after - word < 2) return at;
   scan->Of(Construct::kControlWord).Add(line);
+  bool sub = after - word == 3 && (word[0] | 0x20) == 's' && (word[1] | 0x20) == 'u' &&
+             (word[2] | 0x20) == 'b';
+  scan->definesSubprograms = scan->definesSubprograms || sub;
   return end;  // the rest of an O statement is its own
 }
 
@@ -235,7 +264,7 @@ void ScanLine(const char* at, const char* end, uint64_t line, ScanState* state,
     ++at;
     if (!IsLetter(c)) continue;
     char letter = static_cast<char>(c & ~0x20);
-    at = SkipBlanks(at, end);
+    if (at < end && IsBlank(*at)) at = SkipBlanks(at, end);
     if (at < end && (*at == '#' || *at == '[' || (letter == 'O' && *at == '<'))) {
       flags.computed = true;
       at = SkipComputed(at, end);
@@ -243,7 +272,11 @@ void ScanLine(const char* at, const char* end, uint64_t line, ScanState* state,
       continue;
     }
     ScannedNumber number;
-    at = ScanNumber(at, end, &number);
+    if (letter == 'G' || letter == 'M') {
+      at = ScanNumber(at, end, &number);
+    } else {
+      at = SkipNumber(at, end, &number.digits, &number.point);
+    }
     NoteWord(letter, number, line, state, &flags, scan);
     if (letter == 'O') at = NoteOKeyword(at, end, line, scan);
   }

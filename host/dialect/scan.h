@@ -47,6 +47,7 @@ struct ProgramScan {
   FirstLines found[static_cast<int>(Construct::kCount)];
   // A '%' line, then an 'O' (or ':') program number, and no ';' comment.
   bool tapeFormat = false;
+  bool definesSubprograms = false;  // an "O... sub" statement
   DrawingUnits firstUnits = DrawingUnits::kUnknown;  // of the first G20 or G21
   // The coordinates (X Y Z I J K R), and those of them without a decimal point.
   uint64_t coordinates = 0;

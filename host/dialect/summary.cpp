@@ -163,6 +163,26 @@ void NgcUnitLines(const ReadingFacts& facts, Lines* out) {
   }
 }
 
+// The subprograms' calls: followed, and why some were not.
+void CallLines(const Translation& t, Lines* out) {
+  Add(out, t.callsFollowed,
+      CountedNumber(t.callsFollowed.count, "subprogram call", "subprogram calls") + " followed (" +
+          t.callsFollowed.Text() +
+          "): each draws the subprogram's blocks where it is called, in the modes and at the "
+          "offsets reached there");
+  Add(out, t.callsUndefined,
+      "calls of subprograms not defined before them in the file not followed " +
+          Where(t.callsUndefined));
+  Add(out, t.callsTooDeep,
+      "calls nested deeper than " + std::to_string(kMostNestedCalls) +
+          " subprograms not followed " + Where(t.callsTooDeep));
+  if (t.capAt != 0) {
+    out->push_back("subprogram calls stopped at line " + GroupedNumber(t.capAt) + " after " +
+                   GroupedNumber(kMostCalledLines) +
+                   " blocks drawn from them: the calls from there on are not followed");
+  }
+}
+
 // What the NGC reading did with what the module's words can't say, and
 // what it could not draw.
 void NgcLines(const ReadingFacts& facts, Lines* out) {
@@ -193,13 +213,14 @@ void NgcLines(const ReadingFacts& facts, Lines* out) {
           ": cutter radius compensation not applied; the programmed path is drawn");
   Add(out, of(Construct::kOtherLetter),
       Joined(scan.otherLetters) + " words passed over " + Where(of(Construct::kOtherLetter)));
-  Add(out, of(Construct::kParameter),
-      "parameters and expressions not evaluated " + Where(of(Construct::kParameter)) +
+  Add(out, t.evaluated, "expressions of the tool's position evaluated " + Where(t.evaluated));
+  Add(out, t.unevaluated,
+      "parameters and expressions not evaluated " + Where(t.unevaluated) +
           ": their words are left out");
-  Add(out, of(Construct::kControlWord),
-      "O statements not followed " + Where(of(Construct::kControlWord)) +
-          ": a subprogram is drawn once where it is defined, never where it is called, "
-          "and a loop's blocks once");
+  CallLines(t, out);
+  Add(out, t.controlStatements,
+      "conditions and loops not followed " + Where(t.controlStatements) +
+          ": their blocks are drawn once, as they stand");
   Add(out, of(Construct::kSubprogramCall),
       "M98 subprogram calls not followed " + Where(of(Construct::kSubprogramCall)));
   Add(out, t.longLines,

@@ -1,39 +1,19 @@
-#include "host/dialect/translate.h"
-
-#include <unistd.h>
+#include "host/dialect/block_translator.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 
 #include "host/dialect/g_codes.h"
-#include "host/dialect/line_source.h"
 #include "host/dialect/module_number.h"
 #include "host/dialect/moves.h"
 #include "host/dialect/ngc_line.h"
+#include "host/dialect/position_expression.h"
 
 namespace {
 
 // The module reads a line in pieces of so many characters.
 constexpr size_t kPieceChars = 249;
-constexpr size_t kFlushBytes = 1 << 20;
-
-// The module's own state as the translation leaves it: where it draws
-// from, the target its X and Y words build, its motion.
-struct ModuleView {
-  Point current{0, 0};
-  Point target{0, 0};
-  int motion = 0;
-};
-
-// A piece of the output line, its characters in the translator's
-// scratch, and whether a blank goes before it.
-struct Piece {
-  size_t begin, end;
-  bool spaced = false;
-  bool comment = false;
-};
 
 // The G words of the user's that the module would misread: G91 and G92
 // (we write absolute coordinates in the machine's frame), the arc centre
@@ -50,62 +30,29 @@ bool IntegerLetter(char letter) {
          letter == 'T';
 }
 
-class Translator {
- public:
-  Translator(const ProgramScan& scan, const ReadingSettings& settings, Translation* out)
-      : scan_(scan), out_(out), relativeIJ_(settings.relativeIJ) {
-    bool inches = scan.firstUnits == DrawingUnits::kInches;
-    out->units = inches ? DrawingUnits::kInches : DrawingUnits::kMillimetres;
-    machine_.drawingInInches = machine_.inches = inches;
-    if (settings.divisorGiven) {
-      machine_.wholeDivisorMm = machine_.wholeDivisorIn = *settings.divisorGiven;
-      out->numberRule = "divided by " + std::to_string(*settings.divisorGiven) + " (--divisor)";
-    } else if (scan.tapeFormat) {
-      machine_.wholeDivisorMm = 1000;
-      machine_.wholeDivisorIn = 10000;
-      out->numberRule = std::string("read in the control's least increment, ") +
-                        (inches ? "0.0001 in" : "0.001 mm") +
-                        " (a '%' line, then a program number: the tape format)";
-    } else {
-      out->numberRule = "read as whole units";
-    }
+}  // namespace
+
+BlockTranslator::BlockTranslator(const ProgramScan& scan, const ReadingSettings& settings,
+                                 Translation* out)
+    : out_(out), relativeIJ_(settings.relativeIJ) {
+  bool inches = scan.firstUnits == DrawingUnits::kInches;
+  out->units = inches ? DrawingUnits::kInches : DrawingUnits::kMillimetres;
+  machine_.drawingInInches = machine_.inches = inches;
+  if (settings.divisorGiven) {
+    machine_.wholeDivisorMm = machine_.wholeDivisorIn = *settings.divisorGiven;
+    out->numberRule = "divided by " + std::to_string(*settings.divisorGiven) + " (--divisor)";
+  } else if (scan.tapeFormat) {
+    machine_.wholeDivisorMm = 1000;
+    machine_.wholeDivisorIn = 10000;
+    out->numberRule = std::string("read in the control's least increment, ") +
+                      (inches ? "0.0001 in" : "0.001 mm") +
+                      " (a '%' line, then a program number: the tape format)";
+  } else {
+    out->numberRule = "read as whole units";
   }
+}
 
-  // The module's line for the user's line `text`, numbered `number` in the file.
-  void Line(const std::string& text, uint64_t number, std::string* line);
-
- private:
-  bool Inert(const NgcLine& ngc);
-  void NoteOffsets(const BlockWords& words, uint64_t number);
-  void Coordinates(const std::string& text, const BlockMove& move, const BlockWords& words);
-  void AddPiece(const std::string& text, bool spaced, std::vector<Piece>* to);
-  bool Word(const NgcToken& token, const std::string& text, int motion, bool drawn,
-            bool* motionWritten);
-  void Assemble(const NgcLine& ngc, const std::string& text, const BlockMove& move, bool inert);
-  void Fit(size_t userChars, uint64_t number, std::string* line);
-  bool Verbatim(const std::string& text, const BlockMove& move, Point start);
-
-  const ProgramScan& scan_;
-  Translation* out_;
-  bool relativeIJ_;
-  Machine machine_;
-  ModuleView module_;
-  NgcLine ngc_;
-  BlockWords words_;
-  bool ended_ = false;   // after M2 or M30: nothing more runs
-  bool spaced_ = false;  // the user's line puts blanks between words
-  // The line being written: its characters, its pieces, the coordinates' pieces.
-  std::string scratch_;
-  std::vector<Piece> pieces_, group_;
-};
-
-// A line that draws nothing: an O statement, or a line after the
-// program's end. Its N words and comments stay. The blocks of a
-// subprogram are drawn where it is defined, as if it were called there
-// once: its calls can't be followed line for line.
-bool Translator::Inert(const NgcLine& ngc) { return ended_ || !ngc.oKeyword.empty(); }
-
-void Translator::NoteOffsets(const BlockWords& words, uint64_t number) {
+void BlockTranslator::NoteOffsets(const BlockWords& words, uint64_t number) {
   for (int code : words) {
     int system = WorkOffsetOf(code);
     if (system && !machine_.offsetSet[system]) out_->unknownOffsets.Add(number);
@@ -115,15 +62,14 @@ void Translator::NoteOffsets(const BlockWords& words, uint64_t number) {
 // The X, Y (and for an arc I, J) words that make the module draw `move`.
 // A number the user wrote as the module reads it, with a decimal point and
 // untouched by units, offsets and the distance mode, stays as written.
-void Translator::Coordinates(const std::string& text, const BlockMove& move,
-                             const BlockWords& words) {
+void BlockTranslator::Coordinates(const BlockMove& move, const BlockWords& words) {
   bool asWritten = move.endFromWords && machine_.Scale() == 1 && !machine_.incremental;
   auto axis = [&](char letter, int index, float want, float* held) {
     const NgcToken* user = words.axis[index];
     size_t begin = scratch_.size();
     scratch_.push_back(letter);
-    if (asWritten && user && user->hasPoint && machine_.Offset(index) == 0) {
-      AppendNumber(*user, text, false, &scratch_);
+    if (asWritten && user && user->hasPoint && !user->evaluated && machine_.Offset(index) == 0) {
+      AppendNumber(*user, text_, false, &scratch_);
     } else {
       scratch_ += ModuleNumber(want);
     }
@@ -146,7 +92,7 @@ void Translator::Coordinates(const std::string& text, const BlockMove& move,
   }
 }
 
-void Translator::AddPiece(const std::string& text, bool spaced, std::vector<Piece>* to) {
+void BlockTranslator::AddPiece(const std::string& text, bool spaced, std::vector<Piece>* to) {
   size_t begin = scratch_.size();
   scratch_ += text;
   to->push_back(Piece{begin, scratch_.size(), spaced});
@@ -154,10 +100,9 @@ void Translator::AddPiece(const std::string& text, bool spaced, std::vector<Piec
 
 // The module's word for one of the user's words, into the scratch; false
 // for a word the module is not to see.
-bool Translator::Word(const NgcToken& token, const std::string& text, int motion, bool drawn,
-                      bool* motionWritten) {
+bool BlockTranslator::Word(const NgcToken& token, int motion, bool drawn, bool* motionWritten) {
   char letter = token.letter;
-  if (token.computed || !token.hasNumber || IsOtherLetter(letter) || letter == 'Q') return false;
+  if (token.computed || token.evaluated || !token.hasNumber || IsOtherLetter(letter) || letter == 'Q') return false;
   size_t begin = scratch_.size();
   scratch_.push_back(letter);
   if (letter == 'G') {
@@ -169,7 +114,7 @@ bool Translator::Word(const NgcToken& token, const std::string& text, int motion
       if (wanted != code) {
         scratch_ += std::to_string(wanted / 10);
       } else {
-        AppendNumber(token, text, false, &scratch_);
+        AppendNumber(token, text_, false, &scratch_);
       }
       module_.motion = wanted / 10;
       *motionWritten = true;
@@ -177,7 +122,7 @@ bool Translator::Word(const NgcToken& token, const std::string& text, int motion
     }
   }
   bool integer = IntegerLetter(letter) || (letter == 'G' && GCodeOf(token) % 10 != 0);
-  AppendNumber(token, text, integer, &scratch_);
+  AppendNumber(token, text_, integer, &scratch_);
   char last = scratch_.back();
   return scratch_.size() > begin + 1 && last != '-' && last != '+';
 }
@@ -185,14 +130,13 @@ bool Translator::Word(const NgcToken& token, const std::string& text, int motion
 // The user's words in their order, the module's words in their place:
 // the coordinates where the user's first coordinate stood, the motion
 // where the user's stood or in front of the coordinates.
-void Translator::Assemble(const NgcLine& ngc, const std::string& text, const BlockMove& move,
-                          bool inert) {
+void BlockTranslator::Assemble(const BlockMove& move, bool inert) {
   scratch_.clear();
   pieces_.clear();
   group_.clear();
   bool drawn = move.kind != BlockMove::Kind::kNone;
   int motion = drawn ? move.moduleMotion * 10 : -1;
-  if (drawn) Coordinates(text, move, words_);
+  if (drawn) Coordinates(move, words_);
   bool motionWritten = false, groupWritten = false;
   auto writeGroup = [&](bool spaced) {
     if (groupWritten || group_.empty()) return;
@@ -205,12 +149,12 @@ void Translator::Assemble(const NgcLine& ngc, const std::string& text, const Blo
     }
     pieces_.insert(pieces_.end(), group_.begin(), group_.end());
   };
-  for (const NgcToken& token : ngc.tokens) {
+  for (const NgcToken& token : ngc_.tokens) {
     if (token.kind == TokenKind::kOther && inert) continue;  // an O statement's brackets
     if (token.kind == TokenKind::kBracketComment) continue;
     if (token.kind != TokenKind::kWord) {
       size_t begin = scratch_.size();
-      scratch_.append(text, token.begin, token.end - token.begin);
+      scratch_.append(text_, token.begin, token.end - token.begin);
       pieces_.push_back(Piece{begin, scratch_.size(), token.spaceBefore,
                               token.kind == TokenKind::kComment});
       continue;
@@ -220,7 +164,7 @@ void Translator::Assemble(const NgcLine& ngc, const std::string& text, const Blo
       if (token.letter != 'Z') continue;
     }
     size_t begin = scratch_.size();
-    if (Word(token, text, motion, drawn, &motionWritten)) {
+    if (Word(token, motion, drawn, &motionWritten)) {
       pieces_.push_back(Piece{begin, scratch_.size(), token.spaceBefore});
     } else {
       scratch_.resize(begin);
@@ -236,7 +180,7 @@ void Translator::Assemble(const NgcLine& ngc, const std::string& text, const Blo
 // Joins the pieces into the module's line, so that the module reads it in
 // as many pieces as the user's line: none of ours cut at a seam, blanks
 // to fill. Comments go where the line would be longer than the user's pieces.
-void Translator::Fit(size_t userChars, uint64_t number, std::string* line) {
+void BlockTranslator::Fit(size_t userChars, uint64_t number, std::string* line) {
   size_t seams = userChars == 0 ? 1 : (userChars + kPieceChars - 1) / kPieceChars;
   auto join = [&](bool comments) {
     line->clear();
@@ -261,6 +205,8 @@ void Translator::Fit(size_t userChars, uint64_t number, std::string* line) {
   out_->longLines.Add(number);
 }
 
+namespace {
+
 // Two floats that differ only as the module's reading of a number differs
 // from the float nearest to it: by its last bits.
 bool Alike(float a, float b) {
@@ -284,14 +230,16 @@ bool VerbatimG(int code) {
 // own reading of R is no longer trusted to find its centre.
 constexpr double kHalfCircleMargin = 1e-4;
 
+}  // namespace
+
 // Whether the module, reading the user's line itself, draws what the
 // controller does, so that the line goes to it as it stands: words the
 // module reads alike, numbers with a point where they are lengths, the
 // machine's frame that of the program, the module where the tool is.
 // Where so, the module's state is brought on as the module will read it.
-bool Translator::Verbatim(const std::string& text, const BlockMove& move, Point start) {
+bool BlockTranslator::Verbatim(const BlockMove& move, Point start) {
   if (ngc_.semicolonAt >= 0 || ngc_.assignment || !ngc_.oKeyword.empty()) return false;
-  if (std::memchr(text.data(), '\t', text.size())) return false;
+  if (std::memchr(text_.data(), '\t', text_.size())) return false;
   bool drawn = move.kind != BlockMove::Kind::kNone;
   bool arc = move.kind == BlockMove::Kind::kArc;
   if (drawn && (!move.endFromWords || move.projected || !move.through.empty())) return false;
@@ -306,7 +254,9 @@ bool Translator::Verbatim(const std::string& text, const BlockMove& move, Point 
   for (const NgcToken& token : ngc_.tokens) {
     if (token.kind == TokenKind::kOther || token.kind == TokenKind::kBracketComment) return false;
     if (token.kind != TokenKind::kWord) continue;
-    if (token.computed || !token.hasNumber || token.blanksInNumber) return false;
+    if (token.computed || token.evaluated || !token.hasNumber || token.blanksInNumber) {
+      return false;
+    }
     if (token.numberBegin != token.begin + 1) return false;  // a blank after the letter
     char letter = token.letter;
     if (IntegerLetter(letter) && token.hasPoint) return false;
@@ -353,7 +303,7 @@ bool Translator::Verbatim(const std::string& text, const BlockMove& move, Point 
   float ends[2] = {move.end.x, move.end.y};
   for (int a = 0; a < 2; ++a) {
     if (given[a]) {
-      *held[a] = ModuleReadBack(text.data() + given[a]->numberBegin,
+      *held[a] = ModuleReadBack(text_.data() + given[a]->numberBegin,
                                 given[a]->numberEnd - given[a]->numberBegin);
     } else if (drawn && !Alike(*held[a], ends[a])) {
       return false;  // the module's target is not where the tool stands
@@ -365,14 +315,45 @@ bool Translator::Verbatim(const std::string& text, const BlockMove& move, Point 
   return true;
 }
 
-void Translator::Line(const std::string& text, uint64_t number, std::string* line) {
-  ReadNgcLine(text.data(), text.size(), &ngc_);
+void BlockTranslator::Read(const char* text, size_t size) {
+  text_.assign(text, size);
+  ReadNgcLine(text_.data(), text_.size(), &ngc_);
+}
+
+// The '#' parameters and '[' expressions of the line that hold nothing
+// but numbers and the tool's position, given their values.
+void BlockTranslator::Evaluate(uint64_t number) {
+  Axes program;
+  bool placed = false;
+  bool unknown = ngc_.assignment;
+  for (NgcToken& token : ngc_.tokens) {
+    if (token.kind != TokenKind::kWord || !token.computed || token.letter == 'O') continue;
+    for (int a = 0; a < 3 && !placed; ++a) {  // the position before the block, once
+      program[a] = (machine_.position[a] - machine_.Offset(a)) / machine_.Scale();
+    }
+    placed = true;
+    double value;
+    if (!PositionExpression(text_.data() + token.numberBegin, token.numberEnd - token.numberBegin,
+                            program, &value)) {
+      unknown = true;
+      continue;
+    }
+    token.computed = false;
+    token.evaluated = token.hasNumber = token.hasPoint = true;
+    token.value = value;
+    out_->evaluated.Add(number);
+  }
+  if (unknown) out_->unevaluated.Add(number);
+}
+
+const std::string& BlockTranslator::Translate(uint64_t number, bool inert) {
+  inert = inert || ended_;
+  if (!inert) Evaluate(number);
   SortWords(ngc_, &words_);
   spaced_ = false;
   for (size_t i = 1; i < ngc_.tokens.size(); ++i) spaced_ = spaced_ || ngc_.tokens[i].spaceBefore;
   BlockMove move;
   Point start{static_cast<float>(machine_.position.x), static_cast<float>(machine_.position.y)};
-  bool inert = Inert(ngc_);
   if (inert) {
     words_ = BlockWords();
     for (NgcToken& token : ngc_.tokens) {
@@ -387,54 +368,18 @@ void Translator::Line(const std::string& text, uint64_t number, std::string* lin
       if (code == 20 || code == 300) ended_ = true;
     }
   }
-  if (inert || !Verbatim(text, move, start)) {
-    Assemble(ngc_, text, move, inert);
-    Fit(text.size(), number, line);
-  } else {
-    *line = text;
+  const std::string* line = &text_;
+  if (inert || !Verbatim(move, start)) {
+    Assemble(move, inert);
+    Fit(text_.size(), number, &line_);
+    line = &line_;
   }
-  if (move.kind == BlockMove::Kind::kNone) return;
+  if (move.kind == BlockMove::Kind::kNone) return *line;
   if (move.projected) out_->projectedArcs.Add(number);
   for (size_t i = 0; i < move.holes.size(); ++i) out_->holes.Add(number);
   if (!move.through.empty() || !move.holes.empty()) {
     out_->extras.push_back(BlockExtras{out_->moves, move.through, move.holes});
   }
   ++out_->moves;
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-  for (size_t done = 0; done < bytes.size();) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
-
-bool TranslateProgram(int in, const ProgramScan& scan, const ReadingSettings& settings, int out,
-                      Translation* translation, std::string* why) {
-  Translator translator(scan, settings, translation);
-  LineSource source(in);
-  std::string text, line, buffer;
-  const char* view = nullptr;
-  size_t size = 0;
-  uint64_t number = 0;
-  while (source.Next(&view, &size)) {
-    text.assign(view, size);
-    translator.Line(text, ++number, &line);
-    buffer += line;
-    buffer.push_back('\n');
-    if (buffer.size() >= kFlushBytes) {
-      if (!WriteAll(out, buffer)) break;
-      buffer.clear();
-    }
-  }
-  if (source.Failed() || !WriteAll(out, buffer)) {
-    *why = std::strerror(errno);
-    return false;
-  }
-  return true;
+  return *line;
 }

@@ -6,6 +6,12 @@
 // reading of them gives the float the controller's reading would. What the
 // module's single move a block can't say is kept beside, for the converter
 // to append after the import.
+//
+// A subprogram's call is followed by the lines of its blocks as the call
+// runs them, after the call's own line; each is numbered as the block's
+// own line in the file, and the line after the call as it would be
+// without them, by N words of lines of their own where the import's
+// counter wouldn't give that number by itself.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +19,7 @@
 #include <vector>
 
 #include "host/dialect/dialect.h"
+#include "host/dialect/module_counter.h"
 #include "host/dialect/scan.h"
 #include "records/entities.h"
 
@@ -26,6 +33,13 @@ struct BlockExtras {
   std::vector<Point> holes;
 };
 
+// Calls within calls that today's controllers follow (the program's own
+// call the first), and the blocks drawn from calls at most: past them a
+// program that calls itself, or calls in loops of its own, would draw on
+// without end.
+constexpr int kMostNestedCalls = 9;
+constexpr uint64_t kMostCalledLines = 5000000;
+
 struct Translation {
   DrawingUnits units = DrawingUnits::kMillimetres;
   std::vector<BlockExtras> extras;
@@ -33,9 +47,18 @@ struct Translation {
   FirstLines projectedArcs;    // arcs of G18 and G19 drawn as their projection
   FirstLines holes;            // holes of drilling cycles
   FirstLines unknownOffsets;   // G54 to G59.3 whose offsets the program doesn't set
-  FirstLines notDrawn;         // G53 moves and what sub definitions hold
+  FirstLines evaluated;        // expressions of numbers and the tool's position
+  FirstLines unevaluated;      // parameters and expressions the reading can't know
+  FirstLines callsFollowed;    // subprogram calls drawn
+  FirstLines callsUndefined;   // calls of a subprogram not defined before them
+  FirstLines callsTooDeep;     // calls nested deeper than the controllers allow
+  FirstLines controlStatements;  // conditions and loops, their blocks run once as they stand
+  uint64_t capAt = 0;          // the line where calls stopped being followed, 0 if none
   FirstLines longLines;        // lines that came out longer than the module's pieces
   std::string numberRule;      // how numbers without a decimal point were read
+  // The lines the import read and how it numbered them, where the
+  // settings ask for the entities' blocks.
+  std::vector<CountedLine> numbering;
 };
 
 // Translates the program held open at `in` into `out` (a file open for

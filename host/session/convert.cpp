@@ -137,7 +137,7 @@ bool PrepareReading(const CommandLine& line, const ProgramInput& program,
   DialectNamed(line.dialect, &dialect);
   ImportOptions stored = StoredImportSettings();
   ReadingSettings settings{line.settings.divisor, stored.divisor,
-                           (stored.flags & kFlagRelativeIJ) != 0};
+                           (stored.flags & kFlagRelativeIJ) != 0, AnyOutputShowsBlocks(line)};
   if (reading->Prepare(dialect, program.fd, settings, why)) return true;
   *why = "cannot read " + line.import + ": " + *why;
   return false;
@@ -327,7 +327,7 @@ int Convert(const CommandLine& line, RunReport* report) {
   if (!imported) return EndFailedRun(report, line.import + ": " + LastSessionError());
   std::string unread = WhyNothingRead(program, outcome, made);
   if (!unread.empty()) return EndFailedRun(report, "cannot read " + line.import + ": " + unread);
-  if (AnyOutputShowsBlocks(line) && !NoteEntityBlocks(program, &labels, &made)) {
+  if (AnyOutputShowsBlocks(line) && !NoteEntityBlocks(program, reading.Numbering(), &labels, &made)) {
     // Said even when quiet: the output holds less than it would.
     std::string note = "no memory for the block of each entity: " + OutputsText(line) +
                        " written without them";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/base/text.h"
+#include "host/dialect/module_counter.h"
 #include "host/drawing/drawing.h"
 #include "host/drawing/sources.h"
 #include "host/drawing/store.h"
@@ -25,14 +26,6 @@ constexpr size_t kReadChunk = 1 << 16;
 constexpr char kCtrlZ = 0x1A;
 // The outputs that show each entity's block.
 const char* const kOutputsShowingBlocks[] = {".svg", ".html"};
-
-// One line as the import counts it: the value its line counter has at the
-// line's end, which is the number a label of its block shows, and the
-// file line it is (a piece of).
-struct CountedLine {
-  int32_t lineNo;
-  uint32_t fileLine;
-};
 
 // An integer as the import's word reader takes it after its letter:
 // blanks, then plus signs, then a minus; without digits the value stays
@@ -230,14 +223,17 @@ ProgramReader ReaderOf(int programFd) {
   };
 }
 
-// Notes the blocks of the drawing's entities from the program's lines;
+// Notes the blocks of the drawing's entities from the program's lines, or
+// from the lines the import read instead where they are given;
 // `lent`: the drawing holds labels that are to be dropped after.
-void NoteSources(const ProgramInput& program, bool lent) {
+void NoteSources(const ProgramInput& program, const std::vector<CountedLine>* importLines,
+                 bool lent) {
   ProgramScan scan;
   if (DrawingIndex().empty() || !ScanProgram(program.fd, &scan)) return;
+  const std::vector<CountedLine>& counted = importLines ? *importLines : scan.lines_;
   EntitySources sources;
   sources.firstId = DrawingIndex().front().id;
-  sources.lineOfEntity = LinesOfEntities(scan.lines_);
+  sources.lineOfEntity = LinesOfEntities(counted);
   for (const auto& same : TakeSameBlocks()) {
     size_t at = same.first - sources.firstId, of = same.second - sources.firstId;
     if (at < sources.lineOfEntity.size() && of < sources.lineOfEntity.size()) {
@@ -247,8 +243,10 @@ void NoteSources(const ProgramInput& program, bool lent) {
   if (lent) sources.lineOfEntity = WithoutLabels(sources.lineOfEntity);
   sources.lineStarts = std::move(scan.starts_);
   sources.counterAtLine.assign(sources.lineStarts.size() - 1, 0);
-  for (const CountedLine& counted : scan.lines_) {
-    sources.counterAtLine[counted.fileLine - 1] = counted.lineNo;
+  for (const CountedLine& line : counted) {
+    if (line.fileLine >= 1 && line.fileLine <= sources.counterAtLine.size()) {
+      sources.counterAtLine[line.fileLine - 1] = line.lineNo;
+    }
   }
   sources.read = ReaderOf(program.fd);
   SetEntitySources(std::move(sources));
@@ -281,13 +279,14 @@ void GiveBackLabels(const BlockLabels& labels) {
   if (labels.lent) RestoreImportSettings(labels.stored);
 }
 
-bool NoteEntityBlocks(const ProgramInput& program, BlockLabels* labels, EntityCounts* made) {
+bool NoteEntityBlocks(const ProgramInput& program, const std::vector<CountedLine>* importLines,
+                      BlockLabels* labels, EntityCounts* made) {
   ClearEntitySources();
   // What is noted is a help to the output: where there is no memory for
   // it the output is written without it, as the drawing is the same.
   bool noted = true;
   try {
-    NoteSources(program, labels->lent);
+    NoteSources(program, importLines, labels->lent);
   } catch (const std::bad_alloc&) {
     ClearEntitySources();
     noted = false;

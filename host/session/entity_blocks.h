@@ -4,7 +4,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "host/dialect/module_counter.h"
 #include "host/drawing/drawing.h"
 #include "host/registry/registry.h"
 #include "host/session/options.h"
@@ -37,6 +39,9 @@ void GiveBackLabels(const BlockLabels& labels);
 // Entities with no labelled block after them keep none. Line numbers lent
 // are dropped from the drawing, which is then as the settings make it,
 // ids and all; *made counts what stays. Reads the program held open from
-// its start. False when there was no memory for the blocks: the outputs
-// are written without them.
-bool NoteEntityBlocks(const ProgramInput& program, BlockLabels* labels, EntityCounts* made);
+// its start. `importLines`: the lines the import read in place of the
+// program's, as it numbered them; null when it read the program itself.
+// False when there was no memory for the blocks: the outputs are written
+// without them.
+bool NoteEntityBlocks(const ProgramInput& program, const std::vector<CountedLine>* importLines,
+                      BlockLabels* labels, EntityCounts* made);

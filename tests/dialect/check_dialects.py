@@ -7,10 +7,12 @@ Each case converts its program with the options given (the reading of
 --dialect auto unless they name one) into the dump, and checks the dump's
 lines, the reading the summary's first line names, and words the summary
 holds. A case may give the module's dump too: the same program with
---dialect module. Prints one FAIL block a case that disagrees (exit 1),
-else one OK line.
+--dialect module. The blocks the picture gives the NGC reading's moves are
+checked too. Prints one FAIL block a case that disagrees (exit 1), else
+one OK line.
 """
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -118,9 +120,19 @@ CASES = [
      [line(0, 0, 1, 1)], ["A, E words passed over at line 2"], None),
     ("parameters not evaluated", "G21\n#1 = 5\nG1 X#1 Y2.\n", [], NGC, [line(0, 0, 0, 2)],
      ["parameters and expressions not evaluated at lines 2, 3"], None),
-    ("a subprogram drawn where it is defined",
-     "G21\no100 sub\nG1 X5. Y0.\no100 endsub\no100 call\nM2\nG1 X50. Y50.\n", [], NGC,
-     [line(0, 0, 5, 0)], ["O statements not followed at lines 2, 4, 5"], None),
+    ("a subprogram drawn where it is called, at the call's offsets, numbered as its own lines",
+     "G21\no100 sub\nG1 X5. Y0.\no100 endsub\no100 call\nG92 X[#5420-[10]]\no100 call\nM2\n"
+     "G1 X50. Y50.\n", ["--line-numbers"], NGC,
+     [line(0, 0, 5, 0), text(5, 0, 3), line(5, 0, 15, 0), text(15, 0, 3)],
+     ["2 subprogram calls followed (lines 5, 7)",
+      "expressions of the tool's position evaluated at line 6"], None),
+    ("calls not followed: undefined, nested too deep; a condition's blocks once",
+     "G21\no<frame> call\no1 sub\nG91 G1 X1.\no1 call\no1 endsub\no1 call\n"
+     "o2 if [#1 GT 0]\nG1 Y1.\no2 endif\n", [], NGC,
+     [line(i, 0, i + 1, 0) for i in range(9)] + [line(9, 0, 9, 1)],
+     ["calls of subprograms not defined before them in the file not followed at line 2",
+      "calls nested deeper than 9 subprograms not followed at line 5",
+      "conditions and loops not followed at lines 8, 10"], None),
     ("'[' comments", "[ TOOL 1 ]\nG0 X1. Y1. [ RAPID ]\n", [], NGC, [rapid(0, 0, 1, 1)],
      ["('[' comments from line 1)"], None),
     ("a long line keeps the lines after it numbered",
@@ -182,10 +194,31 @@ def check_case(xphost, folder, rules, case):
     return not faults
 
 
+# The NGC reading's moves in the picture, each with the line of its block:
+# a subprogram's where it is called, past an N in a ';' comment.
+BLOCKS_PROGRAM = ("N10 G21 G0 X0. Y0. ; note N1000\no100 sub\nG1 X1.\nG1 Y1.\no100 endsub\n"
+                  "o100 call\nG1 X5.\no100 call\n")
+BLOCKS = ["line 1", "line 3", "line 4", "line 7", "line 3", "line 4"]
+
+
+def check_blocks(xphost, folder):
+    source = os.path.join(folder, "blocks.nc")
+    picture = os.path.join(folder, "blocks.svg")
+    with open(source, "w") as f:
+        f.write(BLOCKS_PROGRAM)
+    subprocess.run([xphost, "--import", source, "--out", picture, "-q"], check=True)
+    with open(picture) as f:
+        got = re.findall(r"<line [^>]*><title>(line \d+):", f.read())
+    if got != BLOCKS:
+        print("FAIL the blocks of the moves: %s, not %s" % (got, BLOCKS))
+    return got == BLOCKS
+
+
 def main():
     xphost, rules = sys.argv[1], sys.argv[2]
     with tempfile.TemporaryDirectory() as folder:
         passed = [check_case(xphost, folder, rules, case) for case in CASES]
+        passed.append(check_blocks(xphost, folder))
     if all(passed):
         print("OK: every reading as expected")
         return 0
