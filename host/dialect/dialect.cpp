@@ -127,3 +127,10 @@ std::vector<std::string> DialectReading::SummaryLines() const {
   ReadingFacts facts{asked_, ngc_, settings_, *scan_, translation_.get()};
   return ReadingSummary(facts);
 }
+
+bool DialectReading::DepthRange(double* lowest, double* highest) const {
+  if (!ngc_ || !translation_ || translation_->zLowest > translation_->zHighest) return false;
+  *lowest = translation_->zLowest;
+  *highest = translation_->zHighest;
+  return true;
+}

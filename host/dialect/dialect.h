@@ -57,6 +57,10 @@ class DialectReading {
   const std::vector<CountedLine>* Numbering() const;
   // The summary's lines: the reading and why, then what changed the drawing.
   std::vector<std::string> SummaryLines() const;
+  // The lowest and highest Z of the drawn moves and holes, in the drawing's
+  // units: known to the NGC reading where the program moves in Z; false
+  // otherwise.
+  bool DepthRange(double* lowest, double* highest) const;
 
  private:
   Dialect asked_ = Dialect::kAuto;

@@ -33,6 +33,13 @@ struct Machine {
   Axes g92;
   Axes home28, home30;           // machine positions; 0 until G28.1, G30.1
   Axes position;                 // the tool, in the machine's frame
+  // The lowest and highest Z that drawn moves and drilling cycles reach;
+  // the lowest above the highest while none has.
+  double zLowest = 1e300, zHighest = -1e300;
+  void ReachZ(double z) {
+    if (z < zLowest) zLowest = z;
+    if (z > zHighest) zHighest = z;
+  }
 
   // The drawing's units for one of the program's.
   double Scale() const {

@@ -126,9 +126,14 @@ BlockMove Drill(const BlockWords& words, Machine* m) {
   move.end = move.holes.back();
   move.through.assign(move.holes.begin(), move.holes.end() - 1);
   move.atRest = SameXY(m->position, hole) && repeats == 1;
+  if (words.axis[2]) {
+    double z = m->Length(*words.axis[2]);
+    m->ReachZ(m->incremental ? m->cycleR + z : z + m->Offset(2));
+  }
   m->position.x = hole.x;
   m->position.y = hole.y;
   m->position.z = m->retractToR ? m->cycleR : std::max(oldZ, m->cycleR);
+  m->ReachZ(m->cycleR);
   return move;
 }
 
@@ -295,9 +300,10 @@ BlockMove RunBlock(const BlockWords& words, Machine* m) {
   }
   bool machineFrame = words.Has(530);
   if (IsCycleCode(m->motion)) return machineFrame ? move : Drill(words, m);
-  if (m->motion == 20 || m->motion == 30) return Arc(words, machineFrame, m);
   if (m->motion == 800) return move;  // axis words without a motion: refused by the controller
-  BlockMove straight = Straight(words, machineFrame, m);
-  if (machineFrame) return BlockMove();  // machine coordinates: not drawn as a move
-  return straight;
+  bool arc = m->motion == 20 || m->motion == 30;
+  BlockMove drawn = arc ? Arc(words, machineFrame, m) : Straight(words, machineFrame, m);
+  if (machineFrame) return arc ? drawn : BlockMove();  // machine coordinates: not drawn as a move
+  if (words.axis[2]) m->ReachZ(m->position.z);
+  return drawn;
 }

@@ -362,6 +362,8 @@ const std::string& BlockTranslator::Translate(uint64_t number, bool inert) {
   } else {
     NoteOffsets(words_, number);
     move = RunBlock(words_, &machine_);
+    out_->zLowest = machine_.zLowest;
+    out_->zHighest = machine_.zHighest;
     for (const NgcToken& token : ngc_.tokens) {
       bool m = token.kind == TokenKind::kWord && token.letter == 'M' && token.hasNumber;
       int code = m ? GCodeOf(token) : 0;  // the M code times ten

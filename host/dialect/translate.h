@@ -56,6 +56,7 @@ struct Translation {
   uint64_t capAt = 0;          // the line where calls stopped being followed, 0 if none
   FirstLines longLines;        // lines that came out longer than the module's pieces
   std::string numberRule;      // how numbers without a decimal point were read
+  double zLowest = 1e300, zHighest = -1e300;  // as the machine's, at the end
   // The lines the import read and how it numbered them, where the
   // settings ask for the entities' blocks.
   std::vector<CountedLine> numbering;

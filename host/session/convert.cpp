@@ -309,6 +309,7 @@ void ReportRun(const ProgramLines& lines, const Outcome& outcome, const EntityCo
     report->warnings.push_back({warning.text, ReportLinesOf(warning.lines)});
   }
   report->entities = EntityTotal(made);
+  report->zKnown = reading.DepthRange(&report->zMin, &report->zMax);
 }
 
 int Convert(const CommandLine& line, RunReport* report) {

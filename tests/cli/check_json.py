@@ -42,7 +42,7 @@ def drill(folder):
     assert entities["total"] == 60 == sum(entities["by_kind"].values()) == sum(entities["by_layer"].values())
     assert entities["by_kind"]["point"] == 12 and entities["by_layer"]["holes"] == 12, entities
     # The box of the toolpath, its labels left out; the depths it drills to.
-    assert r["extents"]["x"] == [0, 115] and r["extents"]["y"] == [0, 75], r["extents"]
+    assert r["extents"] == {"x": [0, 115], "y": [0, 75], "z": [-15, 2]}, r["extents"]
     assert r["outputs"] == [{"path": "drill.png", "bytes": os.path.getsize(os.path.join(folder, "drill.png"))}]
 
 
@@ -51,6 +51,7 @@ def questions_and_warnings(folder):
                          "--json")
     [r] = objects(out)
     assert status == 0 and r["dialect"] == "module" and r["units"] == "mm", r
+    assert r["extents"]["z"] is None, r["extents"]
     assert r["questions"] == {"count": 2, "lines": [3, 5], "more": False}, r["questions"]
     assert r["warnings"] == [{"text": "Radius too small", "count": 3, "lines": [2, 4, 6], "more": False}]
     assert r["outputs"] == [] and r["stopped_at"] is None, r
