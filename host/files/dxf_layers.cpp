@@ -74,6 +74,39 @@ ResolvedLook ResolveLook(const Shape& shape, const DrawingReader& reader) {
   return ResolvedLook{static_cast<uint8_t>(color), StyleOfLinetype(linetype)};
 }
 
+bool SameNamed(const NamedAttributes& a, const NamedAttributes& b) {
+  return a.color == b.color && a.lineweight == b.lineweight && a.layer == b.layer &&
+         a.linetype == b.linetype;
+}
+
+// The look and layer number of each shape, found again only where the
+// names differ from the last shape's: the entities a block brings in by
+// its cells name the same, one after the other.
+class LookOfShapes {
+ public:
+  LookOfShapes(const DrawingReader& reader, std::map<std::string, int16_t>* numbers)
+      : reader_(reader), numbers_(*numbers) {}
+
+  const ResolvedLook& Of(const Shape& shape) {
+    if (!known_ || !SameNamed(shape.named, named_)) {
+      named_ = shape.named;
+      look_ = ResolveLook(shape, reader_);
+      layer_ = numbers_[shape.named.layer];
+      known_ = true;
+    }
+    return look_;
+  }
+  int16_t Layer() const { return layer_; }
+
+ private:
+  const DrawingReader& reader_;
+  std::map<std::string, int16_t>& numbers_;
+  bool known_ = false;
+  NamedAttributes named_;
+  ResolvedLook look_{};
+  int16_t layer_ = 0;
+};
+
 bool AllFinite(const Shape& shape) {
   for (double value : {shape.radius, shape.start, shape.sweep, shape.height, shape.angle}) {
     if (!std::isfinite(float(value))) return false;
@@ -132,14 +165,15 @@ void AppendShapes(const DrawingReader& reader, const std::vector<Shape>& shapes,
     if (look.frozen) SetLayerFrozen(entry.second, true);
   }
   DrawingSettings saved = CurrentSettings();
+  LookOfShapes looks(reader, &numbers);
   for (const Shape& shape : shapes) {
     if (!AllFinite(shape)) {
       ++(*skipped)[shape.kind == kKindText ? "TEXT (not finite)" : "entity not finite"];
       continue;
     }
-    ResolvedLook look = ResolveLook(shape, reader);
+    const ResolvedLook& look = looks.Of(shape);
     SetCurrentColor(look.color);
-    SetCurrentLayer(numbers[shape.named.layer]);
+    SetCurrentLayer(looks.Layer());
     SetCurrentStyle(look.style);
     size_t first = DrawingIndex().size();
     AppendShape(shape);
