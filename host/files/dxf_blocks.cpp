@@ -64,12 +64,16 @@ References ReferencesOf(const DrawingReader& reader) {
   return references;
 }
 
-// The nodes of the shapes from `first` on, in visits: a curve of a block
-// costs by the points it is cut into.
-uint64_t VisitsOfNodes(const std::vector<Shape>& shapes, size_t first) {
-  uint64_t nodes = 0;
-  for (size_t i = first; i < shapes.size(); ++i) nodes += shapes[i].nodes.size();
-  return nodes / kNodesPerVisit;
+// What the shapes from `first` on hold, in visits: a curve of a block
+// costs by the points it is cut into, a text by its length.
+uint64_t VisitsOfShapes(const std::vector<Shape>& shapes, size_t first) {
+  uint64_t nodes = 0, bytes = 0;
+  for (size_t i = first; i < shapes.size(); ++i) {
+    const Shape& shape = shapes[i];
+    nodes += shape.nodes.size();
+    bytes += shape.text.size() + shape.named.layer.size() + shape.named.linetype.size();
+  }
+  return nodes / kNodesPerVisit + bytes / kBytesPerVisit;
 }
 
 // A cell of a reference visits its block and the entities of the block
@@ -129,7 +133,7 @@ class Expander {
       } else {
         size_t first = shapes.size();
         Place(item, t, std::move(named), depth > 0);
-        if (depth > 0) budget_->SpendAtMost(VisitsOfNodes(shapes, first));
+        if (depth > 0) budget_->SpendAtMost(VisitsOfShapes(shapes, first));
       }
     }
   }

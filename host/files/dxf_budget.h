@@ -16,9 +16,12 @@ constexpr uint64_t kBlockVisits = 250000;
 // A shape drawn from a block becomes an entity of the drawing, which takes
 // its memory and its record: some eight times the time of a visit that
 // counts or cuts (and twenty of one that finds an empty cell). It costs
-// these visits, and a visit more for each kNodesPerVisit of its nodes.
+// these visits, and a visit more for each kNodesPerVisit of its nodes and
+// each kBytesPerVisit of its text and the names of its layer and
+// linetype, which it holds copies of.
 constexpr uint64_t kVisitsPerShape = 8;
 constexpr uint64_t kNodesPerVisit = 2;
+constexpr uint64_t kBytesPerVisit = 32;
 
 struct VisitBudget {
   uint64_t left = kBlockVisits;

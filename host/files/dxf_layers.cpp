@@ -74,37 +74,41 @@ ResolvedLook ResolveLook(const Shape& shape, const DrawingReader& reader) {
   return ResolvedLook{static_cast<uint8_t>(color), StyleOfLinetype(linetype)};
 }
 
-bool SameNamed(const NamedAttributes& a, const NamedAttributes& b) {
-  return a.color == b.color && a.lineweight == b.lineweight && a.layer == b.layer &&
-         a.linetype == b.linetype;
-}
-
-// The look and layer number of each shape, found again only where the
-// names differ from the last shape's: the entities a block brings in by
-// its cells name the same, one after the other.
+// The look and layer number of each shape, found once for each way the
+// shapes name them: the entities a block brings in by its cells name
+// the same few again and again.
 class LookOfShapes {
  public:
+  struct Found {
+    ResolvedLook look;
+    int16_t layer;
+  };
+
   LookOfShapes(const DrawingReader& reader, std::map<std::string, int16_t>* numbers)
       : reader_(reader), numbers_(*numbers) {}
 
-  const ResolvedLook& Of(const Shape& shape) {
-    if (!known_ || !SameNamed(shape.named, named_)) {
-      named_ = shape.named;
-      look_ = ResolveLook(shape, reader_);
-      layer_ = numbers_[shape.named.layer];
-      known_ = true;
+  const Found& Of(const Shape& shape) {
+    auto found = found_.find(shape.named);
+    if (found == found_.end()) {
+      Found made{ResolveLook(shape, reader_), numbers_[shape.named.layer]};
+      found = found_.emplace(shape.named, made).first;
     }
-    return look_;
+    return found->second;
   }
-  int16_t Layer() const { return layer_; }
 
  private:
+  struct NamedLess {
+    bool operator()(const NamedAttributes& a, const NamedAttributes& b) const {
+      if (a.color != b.color) return a.color < b.color;
+      if (a.lineweight != b.lineweight) return a.lineweight < b.lineweight;
+      if (int order = a.layer.compare(b.layer)) return order < 0;
+      return a.linetype < b.linetype;
+    }
+  };
+
   const DrawingReader& reader_;
   std::map<std::string, int16_t>& numbers_;
-  bool known_ = false;
-  NamedAttributes named_;
-  ResolvedLook look_{};
-  int16_t layer_ = 0;
+  std::map<NamedAttributes, Found, NamedLess> found_;
 };
 
 bool AllFinite(const Shape& shape) {
@@ -171,10 +175,10 @@ void AppendShapes(const DrawingReader& reader, const std::vector<Shape>& shapes,
       ++(*skipped)[shape.kind == kKindText ? "TEXT (not finite)" : "entity not finite"];
       continue;
     }
-    const ResolvedLook& look = looks.Of(shape);
-    SetCurrentColor(look.color);
-    SetCurrentLayer(looks.Layer());
-    SetCurrentStyle(look.style);
+    const LookOfShapes::Found& found = looks.Of(shape);
+    SetCurrentColor(found.look.color);
+    SetCurrentLayer(found.layer);
+    SetCurrentStyle(found.look.style);
     size_t first = DrawingIndex().size();
     AppendShape(shape);
     for (size_t i = first; i < DrawingIndex().size(); ++i) {

@@ -108,6 +108,12 @@ ROWS = [
      drawing([("L", line())], insert("L", 2000, 1000)),
      True, "skipped 8 LINE (of a block, beyond the budget of 250000 visits)\n"
      "skipped 1974993 " + BUDGET),
+    # A cell 1, its text 8 and a visit for each 32 bytes of the text and
+    # its names: 40.
+    ("a 2000 x 1000 array of a text of 1000 characters",
+     drawing([("T", groups((0, "TEXT"), (8, "0"), (10, 0), (20, 0), (40, 1), (1, "x" * 1000)))],
+             insert("T", 2000, 1000)),
+     True, "skipped 1993750 " + BUDGET),
     ("a 1e5 x 1e5 array of 1000 hatches",
      drawing([("H", hatches(1000))], insert("H", 100000, 100000)),
      True, "skipped 249000 HATCH\nskipped 9999999751 " + BUDGET),
