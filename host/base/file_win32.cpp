@@ -72,10 +72,11 @@ std::wstring WideOf(const std::string& text) {
   return wide;
 }
 
-// The temporary files of earlier saves of `path` that were left behind by
-// processes ended while they wrote, removed; how many. A save holds its
-// temporary file open without sharing its deletion, so the file of a live
-// one can't be deleted: only those no process holds go.
+// The temporary files of earlier saves of `path` that the system could not
+// remove (a crash of the machine, a process ended in the instant its file
+// took the target's name), removed; how many. A save holds its temporary
+// file open without sharing its deletion, so the file of a live one can't
+// be deleted: only those no process holds go.
 size_t RemoveStaleTemporaries(const std::string& folder, const std::string& path) {
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
@@ -96,8 +97,9 @@ size_t RemoveStaleTemporaries(const std::string& folder, const std::string& path
 // held without sharing and marked for deletion: whatever ends the process
 // before the save is complete (Ctrl-C, Ctrl-Break, closing the console, or
 // being ended from outside) closes it, and the system removes it then.
-// INVALID_HANDLE_VALUE with the reason when none can be made.
-HANDLE CreateTemporary(std::string* name, std::string* reason) {
+// INVALID_HANDLE_VALUE with the reason when none can be made; *marked
+// says whether the file system took the mark.
+HANDLE CreateTemporary(std::string* name, bool* marked, std::string* reason) {
   static const char kLetters[] =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   LARGE_INTEGER now;
@@ -117,7 +119,7 @@ HANDLE CreateTemporary(std::string* name, std::string* reason) {
       *reason = WindowsReason(GetLastError());
       return file;
     }
-    MarkForDeletion(file, true);
+    *marked = MarkForDeletion(file, true);
     return file;
   }
   *reason = WindowsReason(ERROR_FILE_EXISTS);
@@ -125,8 +127,9 @@ HANDLE CreateTemporary(std::string* name, std::string* reason) {
 }
 
 // The open temporary file takes the target's name, replacing it; it is no
-// longer marked for deletion once it has.
-bool MoveOver(HANDLE file, const std::string& path, std::string* reason) {
+// longer marked for deletion once it has, and is marked again (if it was)
+// where it can't.
+bool MoveOver(HANDLE file, bool marked, const std::string& path, std::string* reason) {
   wchar_t full[MAX_PATH * 4];
   DWORD length = GetFullPathNameW(WideOf(path).c_str(), MAX_PATH * 4, full, nullptr);
   if (length == 0 || length >= MAX_PATH * 4) {
@@ -140,10 +143,10 @@ bool MoveOver(HANDLE file, const std::string& path, std::string* reason) {
   rename->RootDirectory = nullptr;
   rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
   std::copy(target.begin(), target.end(), rename->FileName);
-  if (!MarkForDeletion(file, false) ||
+  if ((marked && !MarkForDeletion(file, false)) ||
       !SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(bytes.size()))) {
     *reason = WindowsReason(GetLastError());
-    MarkForDeletion(file, true);
+    if (marked) MarkForDeletion(file, true);
     return false;
   }
   return true;
@@ -155,17 +158,23 @@ bool WriteBeside(const std::string& path, const FileFiller& fill, std::string* r
     file_system::Notice(file_system::StaleRemovedText(stale, path));
   }
   std::string temp = file_system::TemporaryPattern(FolderOf(path), path);
-  HANDLE file = CreateTemporary(&temp, reason);
+  bool marked = false;
+  HANDLE file = CreateTemporary(&temp, &marked, reason);
   if (file == INVALID_HANDLE_VALUE) return false;
   int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
   if (fd < 0) {
     CloseHandle(file);
+    if (!marked) DeleteFileA(temp.c_str());
     return Fail(EMFILE, reason);
   }
+  // The C runtime writes through to the system here (binary mode), and the
+  // commit has the system write the file out before it takes the name: a
+  // failed close after that loses nothing.
   bool ok = Fill(fd, fill, reason);
   if (ok && _commit(fd) != 0) ok = Fail(errno, reason);
-  ok = ok && MoveOver(file, path, reason);
-  if (_close(fd) != 0 && ok) ok = Fail(errno, reason);
+  ok = ok && MoveOver(file, marked, path, reason);
+  _close(fd);
+  if (!ok && !marked) DeleteFileA(temp.c_str());
   return ok;
 }
 
