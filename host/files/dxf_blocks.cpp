@@ -20,12 +20,15 @@ const std::string kSplineBeyondBudget =
 const std::string kBeyondTheBudget =
     " (of a block, beyond the budget of " + std::to_string(kBlockVisits) + " visits)";
 
-// The shapes of each kind left out once the budget is spent.
-const std::string kBeyondBudget[] = {
-    "POINT" + kBeyondTheBudget,    "LINE" + kBeyondTheBudget,     "ARC" + kBeyondTheBudget,
-    "CIRCLE" + kBeyondTheBudget,   "TEXT" + kBeyondTheBudget,     "POLYLINE" + kBeyondTheBudget,
-    "ELLIPSE" + kBeyondTheBudget,  "SPLINE" + kBeyondTheBudget,   "INSERT" + kBeyondTheBudget,
+// The shapes of each kind (Item::Kind but kInsert, whose cells are
+// counted) left out once the budget is spent.
+const std::string kShapesBeyondBudget[] = {
+    "POINT" + kBeyondTheBudget,  "LINE" + kBeyondTheBudget,     "ARC" + kBeyondTheBudget,
+    "CIRCLE" + kBeyondTheBudget, "TEXT" + kBeyondTheBudget,     "POLYLINE" + kBeyondTheBudget,
+    "ELLIPSE" + kBeyondTheBudget, "SPLINE" + kBeyondTheBudget,
 };
+static_assert(sizeof kShapesBeyondBudget / sizeof kShapesBeyondBudget[0] == Item::kInsert,
+              "a name for each kind of shape");
 
 uint64_t CellsOf(const Item& insert) { return uint64_t(insert.rows) * uint64_t(insert.cols); }
 
@@ -123,7 +126,7 @@ class Expander {
         if (insert) {
           cellsLeftOut += CellsOf(item);
         } else {
-          ++skipped[kBeyondBudget[item.kind]];
+          ++skipped[kShapesBeyondBudget[item.kind]];
         }
         continue;
       }
