@@ -1,7 +1,9 @@
 // Whole files on Windows: a save goes to a temporary file beside the target,
 // committed and moved over it; a character device (NUL, CON) is written to
-// as it is. Every file is opened in binary mode. The temporary files that
-// ended processes left are removed by the next save of their file.
+// as it is. Every file is opened in binary mode. A temporary file is
+// removed by the system whenever its process ends before the save is
+// complete; those that a machine's crash left are removed by the next save
+// of their file.
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -11,7 +13,6 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <vector>
 
 #include "host/base/file.h"
@@ -52,10 +53,30 @@ bool WriteDirectly(const std::string& path, const FileFiller& fill, std::string*
   return ok;
 }
 
-// The temporary files of earlier saves of `path` that were left behind by
-// processes ended while they wrote, removed; how many. A save holds its
-// temporary file open without sharing its deletion, so the file of a live
-// one can't be deleted: only those no process holds go.
+// Marks the open file for deletion as its last handle closes, or takes
+// the mark back.
+bool MarkForDeletion(HANDLE file, bool marked) {
+  FILE_DISPOSITION_INFO disposition = {};
+  disposition.DeleteFile = marked ? TRUE : FALSE;
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                    sizeof(disposition)) != 0;
+}
+
+// A name of the ANSI code page, which the narrow calls take, in UTF-16.
+std::wstring WideOf(const std::string& text) {
+  int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+  if (length <= 0) return std::wstring();
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
+  wide.resize(static_cast<size_t>(length) - 1);
+  return wide;
+}
+
+// The temporary files of earlier saves of `path` that the system could not
+// remove (a crash of the machine, a process ended in the instant its file
+// took the target's name), removed; how many. A save holds its temporary
+// file open without sharing its deletion, so the file of a live one can't
+// be deleted: only those no process holds go.
 size_t RemoveStaleTemporaries(const std::string& folder, const std::string& path) {
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
@@ -72,27 +93,88 @@ size_t RemoveStaleTemporaries(const std::string& folder, const std::string& path
   return removed;
 }
 
+// A temporary file of the pattern's name, created new (its X's replaced),
+// held without sharing and marked for deletion: whatever ends the process
+// before the save is complete (Ctrl-C, Ctrl-Break, closing the console, or
+// being ended from outside) closes it, and the system removes it then.
+// INVALID_HANDLE_VALUE with the reason when none can be made; *marked
+// says whether the file system took the mark.
+HANDLE CreateTemporary(std::string* name, bool* marked, std::string* reason) {
+  static const char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  uint64_t state = uint64_t(now.QuadPart) ^ (uint64_t(GetCurrentProcessId()) << 32) ^
+                   0x9E3779B97F4A7C15u;
+  size_t first = name->find_last_not_of('X') + 1;  // the pattern's random part
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    for (size_t i = first; i < name->size(); ++i) {
+      state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+      (*name)[i] = kLetters[state % (sizeof kLetters - 1)];
+    }
+    HANDLE file = CreateFileA(name->c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_EXISTS) continue;
+      *reason = WindowsReason(GetLastError());
+      return file;
+    }
+    *marked = MarkForDeletion(file, true);
+    return file;
+  }
+  *reason = WindowsReason(ERROR_FILE_EXISTS);
+  return INVALID_HANDLE_VALUE;
+}
+
+// The open temporary file takes the target's name, replacing it; it is no
+// longer marked for deletion once it has, and is marked again (if it was)
+// where it can't.
+bool MoveOver(HANDLE file, bool marked, const std::string& path, std::string* reason) {
+  wchar_t full[MAX_PATH * 4];
+  DWORD length = GetFullPathNameW(WideOf(path).c_str(), MAX_PATH * 4, full, nullptr);
+  if (length == 0 || length >= MAX_PATH * 4) {
+    *reason = WindowsReason(length == 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  std::wstring target = L"\\??\\" + std::wstring(full, length);
+  std::vector<char> bytes(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
+  auto rename = reinterpret_cast<FILE_RENAME_INFO*>(bytes.data());
+  rename->ReplaceIfExists = TRUE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+  std::copy(target.begin(), target.end(), rename->FileName);
+  if ((marked && !MarkForDeletion(file, false)) ||
+      !SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(bytes.size()))) {
+    *reason = WindowsReason(GetLastError());
+    if (marked) MarkForDeletion(file, true);
+    return false;
+  }
+  return true;
+}
+
 // The new file beside `path`, moved over it once complete.
 bool WriteBeside(const std::string& path, const FileFiller& fill, std::string* reason) {
   if (size_t stale = RemoveStaleTemporaries(FolderOf(path), path)) {
     file_system::Notice(file_system::StaleRemovedText(stale, path));
   }
   std::string temp = file_system::TemporaryPattern(FolderOf(path), path);
-  std::vector<char> pattern(temp.begin(), temp.end());
-  pattern.push_back('\0');
-  int fd = mkstemp(pattern.data());
-  if (fd < 0) return Fail(errno, reason);
-  temp = pattern.data();
-  _setmode(fd, _O_BINARY);
+  bool marked = false;
+  HANDLE file = CreateTemporary(&temp, &marked, reason);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(file);
+    if (!marked) DeleteFileA(temp.c_str());
+    return Fail(EMFILE, reason);
+  }
+  // The C runtime writes through to the system here (binary mode), and the
+  // commit has the system write the file out before it takes the name: a
+  // failed close after that loses nothing.
   bool ok = Fill(fd, fill, reason);
   if (ok && _commit(fd) != 0) ok = Fail(errno, reason);
-  if (_close(fd) != 0 && ok) ok = Fail(errno, reason);
-  if (ok && !MoveFileExA(temp.c_str(), path.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    *reason = WindowsReason(GetLastError());
-    ok = false;
-  }
-  if (!ok) _unlink(temp.c_str());
+  ok = ok && MoveOver(file, marked, path, reason);
+  _close(fd);
+  if (!ok && !marked) DeleteFileA(temp.c_str());
   return ok;
 }
 
@@ -136,11 +218,32 @@ bool WriteWholeFile(const std::string& path, const FileFiller& fill, std::string
   return WriteBeside(path, fill, reason);
 }
 
-// Nothing to take here: a write to a pipe without a reader fails as it is,
-// and there is no file size limit. A process ended by Ctrl-C or from
-// outside leaves its temporary file, which the C runtime can't remove
-// while it is open; the next save of the same file removes it.
-void TakeSignalsForSaves() {}
+namespace {
+
+// Ctrl-C, Ctrl-Break and closing the console end the process with the
+// status the system gives a process ended by Ctrl-C, whatever the C
+// runtime or a default handler would do. This runs on a thread of its own
+// while a save may be writing: it touches nothing of the save. Ending the
+// process closes its files, and the system deletes those marked for it
+// (the temporary file of a save not yet complete, the lock file).
+BOOL WINAPI EndOnConsoleEvent(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+      TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+// A write to a pipe without a reader fails as it is, and there is no file
+// size limit: only the console's events are taken. A Ctrl-C ignored when
+// the process started stays ignored (the system calls no handler for it).
+void TakeSignalsForSaves() { SetConsoleCtrlHandler(EndOnConsoleEvent, TRUE); }
 
 // Names are the same file whatever their letters' case.
 bool IdentifyFile(const std::string& path, FileIdentity* identity) {

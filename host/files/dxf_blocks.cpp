@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 #include "host/base/text.h"
 #include "host/files/dxf_curves.h"
@@ -16,6 +17,18 @@ const std::string kByBlockLinetype = "BYBLOCK";
 
 const std::string kSplineBeyondBudget =
     "SPLINE (its points beyond the budget of " + std::to_string(kBlockVisits) + " visits)";
+const std::string kBeyondTheBudget =
+    " (of a block, beyond the budget of " + std::to_string(kBlockVisits) + " visits)";
+
+// The shapes of each kind (Item::Kind but kInsert, whose cells are
+// counted) left out once the budget is spent.
+const std::string kShapesBeyondBudget[] = {
+    "POINT" + kBeyondTheBudget,  "LINE" + kBeyondTheBudget,     "ARC" + kBeyondTheBudget,
+    "CIRCLE" + kBeyondTheBudget, "TEXT" + kBeyondTheBudget,     "POLYLINE" + kBeyondTheBudget,
+    "ELLIPSE" + kBeyondTheBudget, "SPLINE" + kBeyondTheBudget,
+};
+static_assert(sizeof kShapesBeyondBudget / sizeof kShapesBeyondBudget[0] == Item::kInsert,
+              "a name for each kind of shape");
 
 uint64_t CellsOf(const Item& insert) { return uint64_t(insert.rows) * uint64_t(insert.cols); }
 
@@ -54,12 +67,16 @@ References ReferencesOf(const DrawingReader& reader) {
   return references;
 }
 
-// The nodes of the shapes from `first` on, in visits: a curve of a block
-// costs by the points it is cut into.
-uint64_t VisitsOfNodes(const std::vector<Shape>& shapes, size_t first) {
-  uint64_t nodes = 0;
-  for (size_t i = first; i < shapes.size(); ++i) nodes += shapes[i].nodes.size();
-  return nodes / kNodesPerVisit;
+// What the shapes from `first` on hold, in visits: a curve of a block
+// costs by the points it is cut into, a text by its length.
+uint64_t VisitsOfShapes(const std::vector<Shape>& shapes, size_t first) {
+  uint64_t nodes = 0, bytes = 0;
+  for (size_t i = first; i < shapes.size(); ++i) {
+    const Shape& shape = shapes[i];
+    nodes += shape.nodes.size();
+    bytes += shape.text.size() + shape.named.layer.size() + shape.named.linetype.size();
+  }
+  return nodes / kNodesPerVisit + bytes / kBytesPerVisit;
 }
 
 // A cell of a reference visits its block and the entities of the block
@@ -98,12 +115,19 @@ class Expander {
   }
 
   // Model space's own entities (depth 0) are the file's and cost nothing;
-  // those of a block cost a visit each.
+  // a reference in a block costs a visit, a shape drawn from one
+  // kVisitsPerShape. Once the budget is spent, the cells of the references
+  // left are counted, and so are the shapes left, by kind.
   void Expand(const Block& block, const Transform& t, const NamedAttributes& outer, int depth) {
     if (!block.skipped.empty()) ++expansions_[&block];
     for (const Item& item : block.items) {
-      if (depth > 0 && !budget_->Spend()) {
-        if (item.kind == Item::kInsert) cellsLeftOut += CellsOf(item);
+      bool insert = item.kind == Item::kInsert;
+      if (depth > 0 && !budget_->Spend(insert ? 1 : kVisitsPerShape)) {
+        if (insert) {
+          cellsLeftOut += CellsOf(item);
+        } else {
+          ++skipped[kShapesBeyondBudget[item.kind]];
+        }
         continue;
       }
       NamedAttributes named = Inherit(item.named, outer, depth);
@@ -111,8 +135,8 @@ class Expander {
         ExpandInsert(item, t, named, depth);
       } else {
         size_t first = shapes.size();
-        Place(item, t, named, depth > 0);
-        if (depth > 0) budget_->SpendAtMost(VisitsOfNodes(shapes, first));
+        Place(item, t, std::move(named), depth > 0);
+        if (depth > 0) budget_->SpendAtMost(VisitsOfShapes(shapes, first));
       }
     }
   }
@@ -157,10 +181,10 @@ class Expander {
     }
   }
 
-  Shape Start(uint8_t kind, const NamedAttributes& named) const {
+  static Shape Start(uint8_t kind, NamedAttributes&& named) {
     Shape shape;
     shape.kind = kind;
-    shape.named = named;
+    shape.named = std::move(named);
     return shape;
   }
 
@@ -168,8 +192,8 @@ class Expander {
 
   // A curve through these points of the item's coordinates, mapped.
   void PutPoints(const std::vector<Vec>& points, bool closed, const Transform& t,
-                 const NamedAttributes& named) {
-    Shape shape = Start(kKindPolyline, named);
+                 NamedAttributes&& named) {
+    Shape shape = Start(kKindPolyline, std::move(named));
     shape.closed = closed;
     shape.sampled = true;
     // A closed curve sampled all round ends where it began: that node is
@@ -195,7 +219,7 @@ class Expander {
     return *entry;
   }
 
-  void Place(const Item& item, const Transform& t, const NamedAttributes& named, bool fromBlock) {
+  void Place(const Item& item, const Transform& t, NamedAttributes&& named, bool fromBlock) {
     // Sampled in the item's own coordinates, so that the chords stay within
     // the tolerance once the map has stretched them.
     double scale = t.MaxScale();
@@ -203,17 +227,18 @@ class Expander {
     switch (item.kind) {
       case Item::kPoint:
       case Item::kLine: {
-        Shape shape = Start(item.kind == Item::kPoint ? kKindPoint : kKindLine, named);
+        Shape shape = Start(item.kind == Item::kPoint ? kKindPoint : kKindLine, std::move(named));
+        shape.nodes.reserve(item.at.size());
         for (const Vec& p : item.at) shape.nodes.push_back(ToPoint(t.Apply(p)));
         shapes.push_back(std::move(shape));
         return;
       }
       case Item::kCircle:
       case Item::kArc:
-        PlaceArc(item, t, named, tolerance);
+        PlaceArc(item, t, std::move(named), tolerance);
         return;
       case Item::kText: {
-        Shape shape = Start(kKindText, named);
+        Shape shape = Start(kKindText, std::move(named));
         shape.nodes.push_back(ToPoint(t.Apply(item.at[0])));
         shape.height = item.height;
         shape.angle = item.angle;
@@ -231,7 +256,7 @@ class Expander {
         bool bulges = false;
         for (const Vertex& v : item.vertices) bulges = bulges || std::fabs(v.bulge) > 1e-9;
         if (item.vertices.empty()) return;  // nothing to draw
-        Shape shape = Start(kKindPolyline, named);
+        Shape shape = Start(kKindPolyline, std::move(named));
         shape.closed = item.closed;
         shape.sampled = bulges;
         if (bulges) {
@@ -251,7 +276,7 @@ class Expander {
           return EllipsePoints(item.at[0], item.at[1], item.radius, item.start, item.sweep,
                                tolerance);
         });
-        PutPoints(cut.points, whole, t, named);
+        PutPoints(cut.points, whole, t, std::move(named));
         return;
       }
       case Item::kSpline: {
@@ -259,7 +284,7 @@ class Expander {
           return SplinePoints(item.spline, tolerance, budget_, spent);
         });
         if (cut.spent) ++skipped[kSplineBeyondBudget];
-        if (cut.points.size() >= 2) PutPoints(cut.points, item.spline.closed, t, named);
+        if (cut.points.size() >= 2) PutPoints(cut.points, item.spline.closed, t, std::move(named));
         return;
       }
       case Item::kInsert:
@@ -269,17 +294,17 @@ class Expander {
 
   // Arcs and circles stay what they are where the map keeps circles round;
   // else they are sampled.
-  void PlaceArc(const Item& item, const Transform& t, const NamedAttributes& named,
-                double tolerance) {
+  void PlaceArc(const Item& item, const Transform& t, NamedAttributes&& named, double tolerance) {
     bool circle = item.kind == Item::kCircle;
     double sweepDegrees = circle ? 360.0 : item.sweep;
     if (!t.Similar()) {
       double start = circle ? 0.0 : item.start * kRadiansPerDegree;
       double sweep = sweepDegrees * kRadiansPerDegree;
-      PutPoints(ArcPoints(item.at[0], item.radius, start, sweep, tolerance), circle, t, named);
+      PutPoints(ArcPoints(item.at[0], item.radius, start, sweep, tolerance), circle, t,
+                std::move(named));
       return;
     }
-    Shape shape = Start(circle ? kKindCircle : kKindArc, named);
+    Shape shape = Start(circle ? kKindCircle : kKindArc, std::move(named));
     Vec center = t.Apply(item.at[0]);
     shape.nodes.push_back(ToPoint(center));
     shape.radius = item.radius * t.MaxScale();

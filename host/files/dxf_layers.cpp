@@ -74,6 +74,43 @@ ResolvedLook ResolveLook(const Shape& shape, const DrawingReader& reader) {
   return ResolvedLook{static_cast<uint8_t>(color), StyleOfLinetype(linetype)};
 }
 
+// The look and layer number of each shape, found once for each way the
+// shapes name them: the entities a block brings in by its cells name
+// the same few again and again.
+class LookOfShapes {
+ public:
+  struct Found {
+    ResolvedLook look;
+    int16_t layer;
+  };
+
+  LookOfShapes(const DrawingReader& reader, std::map<std::string, int16_t>* numbers)
+      : reader_(reader), numbers_(*numbers) {}
+
+  const Found& Of(const Shape& shape) {
+    auto found = found_.find(shape.named);
+    if (found == found_.end()) {
+      Found made{ResolveLook(shape, reader_), numbers_[shape.named.layer]};
+      found = found_.emplace(shape.named, made).first;
+    }
+    return found->second;
+  }
+
+ private:
+  struct NamedLess {
+    bool operator()(const NamedAttributes& a, const NamedAttributes& b) const {
+      if (a.color != b.color) return a.color < b.color;
+      if (a.lineweight != b.lineweight) return a.lineweight < b.lineweight;
+      if (int order = a.layer.compare(b.layer)) return order < 0;
+      return a.linetype < b.linetype;
+    }
+  };
+
+  const DrawingReader& reader_;
+  std::map<std::string, int16_t>& numbers_;
+  std::map<NamedAttributes, Found, NamedLess> found_;
+};
+
 bool AllFinite(const Shape& shape) {
   for (double value : {shape.radius, shape.start, shape.sweep, shape.height, shape.angle}) {
     if (!std::isfinite(float(value))) return false;
@@ -132,15 +169,16 @@ void AppendShapes(const DrawingReader& reader, const std::vector<Shape>& shapes,
     if (look.frozen) SetLayerFrozen(entry.second, true);
   }
   DrawingSettings saved = CurrentSettings();
+  LookOfShapes looks(reader, &numbers);
   for (const Shape& shape : shapes) {
     if (!AllFinite(shape)) {
       ++(*skipped)[shape.kind == kKindText ? "TEXT (not finite)" : "entity not finite"];
       continue;
     }
-    ResolvedLook look = ResolveLook(shape, reader);
-    SetCurrentColor(look.color);
-    SetCurrentLayer(numbers[shape.named.layer]);
-    SetCurrentStyle(look.style);
+    const LookOfShapes::Found& found = looks.Of(shape);
+    SetCurrentColor(found.look.color);
+    SetCurrentLayer(found.layer);
+    SetCurrentStyle(found.look.style);
     size_t first = DrawingIndex().size();
     AppendShape(shape);
     for (size_t i = first; i < DrawingIndex().size(); ++i) {

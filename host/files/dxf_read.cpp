@@ -9,9 +9,9 @@
 // formatting codes. Layers keep their names, colours and frozen state
 // (dxf_layers.h). What the drawing can't hold (hatches, solids, faces,
 // images, dimensions, ...) is counted and said, `skipped 2 HATCH`, never
-// dropped silently; so are the cells of block references beyond the
-// budget of visits (kBlockVisits). A block that inserts itself makes the
-// file damaged.
+// dropped silently; so are the cells of block references and the entities
+// of blocks beyond the budget of visits (kBlockVisits). A block that
+// inserts itself makes the file damaged.
 #include <dxflib/dl_dxf.h>
 
 #include <string>

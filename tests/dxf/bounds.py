@@ -99,12 +99,21 @@ ROWS = [
     ("an empty block's 1e6 x 1e6 array",
      drawing([("E", "")], insert("E", 1000000, 1000000)),
      True, "skipped 999999750001 " + BUDGET),
-    ("a 250 x 300 array of a line, within the budget",
-     drawing([("L", line())], insert("L", 250, 300)),
+    ("a 100 x 200 array of a line, within the budget",
+     drawing([("L", line())], insert("L", 100, 200)),
      True, ""),
-    ("a 2000 x 1000 array of a line: a cell, the line and its two nodes 3 visits",
+    # The extents take 2 visits; a cell 1, its line 8 and the line's two
+    # nodes 1: the last 8 visits enter 8 cells that can't pay for a line.
+    ("a 2000 x 1000 array of a line: a cell and its line 10 visits",
      drawing([("L", line())], insert("L", 2000, 1000)),
-     True, "skipped 1916667 " + BUDGET),
+     True, "skipped 8 LINE (of a block, beyond the budget of 250000 visits)\n"
+     "skipped 1974993 " + BUDGET),
+    # A cell 1, its text 8 and a visit for each 32 bytes of the text and
+    # its names: 40.
+    ("a 2000 x 1000 array of a text of 1000 characters",
+     drawing([("T", groups((0, "TEXT"), (8, "0"), (10, 0), (20, 0), (40, 1), (1, "x" * 1000)))],
+             insert("T", 2000, 1000)),
+     True, "skipped 1993750 " + BUDGET),
     ("a 1e5 x 1e5 array of 1000 hatches",
      drawing([("H", hatches(1000))], insert("H", 100000, 100000)),
      True, "skipped 249000 HATCH\nskipped 9999999751 " + BUDGET),
