@@ -325,7 +325,7 @@ int Convert(const CommandLine& line, RunReport* report) {
   BlockLabels labels = LabelBlocksFor(line);
   bool imported = Import(line, program, &reading, &outcome, &made);
   GiveBackLabels(labels);  // the settings as they were, whatever the import did
-  if (!imported) return EndFailedRun(report, line.import + ": " + LastSessionError());
+  if (!imported) return EndFailedRun(report, line.import + ": " + ConverterSessionError());
   std::string unread = WhyNothingRead(program, outcome, made);
   if (!unread.empty()) return EndFailedRun(report, "cannot read " + line.import + ": " + unread);
   if (AnyOutputShowsBlocks(line) && !NoteEntityBlocks(program, reading.Numbering(), &labels, &made)) {

@@ -71,11 +71,11 @@ int OpenDrawing(const CommandLine& line, RunReport* report) {
   CaptureTranscript(&said);
   int status = RunSessionText("--open", "event 12\nopen " + SessionWord(line.open) + "\n");
   CaptureTranscript(nullptr);
-  if (status != 0) return EndFailedRun(report, line.open + ": " + LastSessionError());
+  if (status != 0) return EndFailedRun(report, ConverterSessionError());
   EntityCounts opened = AppendedEntities();
   // EXPL asks for the entities to explode: all of them.
   if (line.explode && RunSessionText("--explode", "command EXPL\nselect all\n") != 0) {
-    return EndFailedRun(report, line.open + ": " + LastSessionError());
+    return EndFailedRun(report, line.open + ": " + ConverterSessionError());
   }
   FlushTranscript();
   if (const Session* failed = RunSessions(sessions)) {

@@ -103,3 +103,12 @@ int EndFailedRun(RunReport* report, const std::string& message) {
   FlushTranscript();
   return kExitFailed;
 }
+
+std::string ConverterSessionError() {
+  std::string error = LastSessionError();
+  size_t at = 0;
+  if (error.compare(0, 12, "error: line ") != 0) return error;
+  at = 12;
+  while (at < error.size() && error[at] >= '0' && error[at] <= '9') ++at;
+  return error.compare(at, 2, ": ") == 0 ? error.substr(at + 2) : error;
+}

@@ -19,6 +19,10 @@ bool OutputsWritable(const CommandLine& line, std::string* why);
 // Every output in turn; the first that fails ends the run.
 bool SaveOutputs(const CommandLine& line, std::string* why);
 
+// The error of a session the converter runs itself, without the session
+// line that `error: line N: ` names: that session is no file of the user's.
+std::string ConverterSessionError();
+
 // A failure of the run: said on standard error and kept in its report.
 // Always false.
 bool Failed(RunReport* report, const std::string& message);
