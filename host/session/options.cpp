@@ -17,6 +17,7 @@
 #include "host/files/files.h"
 #include "host/session/file_kinds.h"
 #include "host/session/rule_words.h"
+#include "release_version.h"
 #include "shell/command_block.h"
 
 namespace {
@@ -426,7 +427,8 @@ Parsed ParseCommandLine(int argc, char** argv, CommandLine* line) {
   app.set_help_flag("-h,--help", "print this help and exit");
   app.set_version_flag(
       "--version",
-      std::string("xphost ") + XP_MODULE_VERSION_TEXT + " (the ncxp module's commands)",
+      std::string("xphost ") + XP_RELEASE_VERSION + " (the ncxp module's commands, version " +
+          XP_MODULE_VERSION_TEXT + ")",
       "print the version and exit");
   auto formatter = std::make_shared<UsageFormatter>();
   formatter->column_width(30);
