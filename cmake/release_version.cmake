@@ -1,10 +1,12 @@
-# cmake -DSOURCE_DIR=DIR [-DOUT=release_version.h] -P release_version.cmake
+# cmake -DSOURCE_DIR=DIR [-DOUT_DIR=OUT] -P release_version.cmake
 # The release version: the first line of DIR/VERSION (MAJOR.MINOR.PATCH),
 # the version of the last release. A commit that is not the one tagged
 # vMAJOR.MINOR.PATCH comes after it and adds itself: 1.0.0+g1234abc. A tree
-# without its history is taken for the release. With OUT, writes the header
-# the host and the DLL's version resource read, touching it only when its
-# text changes; without, prints the version.
+# without its history is taken for the release. With OUT_DIR, writes there
+# release_version.h, for the DLL's version resource, and
+# release_version.cpp, the text xphost --version shows, each only when its
+# text changes (so that a new commit compiles no more than these); without,
+# prints the version.
 file(STRINGS ${SOURCE_DIR}/VERSION version LIMIT_COUNT 1)
 if(NOT version MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)$")
   message(FATAL_ERROR "${SOURCE_DIR}/VERSION: \"${version}\" is no MAJOR.MINOR.PATCH")
@@ -24,18 +26,26 @@ if(git AND EXISTS ${SOURCE_DIR}/.git)
     endif()
   endif()
 endif()
-if(NOT DEFINED OUT)
+if(NOT DEFINED OUT_DIR)
   execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${release}")
   return()
 endif()
-set(text "// Made by cmake/release_version.cmake from VERSION and the commit.
+
+function(write_if_changed file text)
+  if(EXISTS ${file})
+    file(READ ${file} old)
+    if(old STREQUAL text)
+      return()
+    endif()
+  endif()
+  file(WRITE ${file} "${text}")
+endfunction()
+
+set(made "// Made by cmake/release_version.cmake from VERSION and the commit.")
+write_if_changed(${OUT_DIR}/release_version.h "${made}
 #define XP_RELEASE_VERSION \"${release}\"
 #define XP_RELEASE_NUMBERS ${numbers}
 ")
-if(EXISTS ${OUT})
-  file(READ ${OUT} old)
-  if(old STREQUAL text)
-    return()
-  endif()
-endif()
-file(WRITE ${OUT} "${text}")
+write_if_changed(${OUT_DIR}/release_version.cpp "${made}
+extern const char kReleaseVersion[] = \"${release}\";
+")

@@ -17,7 +17,6 @@
 #include "host/files/files.h"
 #include "host/session/file_kinds.h"
 #include "host/session/rule_words.h"
-#include "release_version.h"
 #include "shell/command_block.h"
 
 namespace {
@@ -418,6 +417,9 @@ bool CheckParsed(const CLI::Option_group& convert, const GivenValues& given, Com
 
 }  // namespace
 
+// The release's version, which the build writes from VERSION and the commit.
+extern const char kReleaseVersion[];
+
 Parsed ParseCommandLine(int argc, char** argv, CommandLine* line) {
   if (argc <= 1) {
     fprintf(stderr, "%sxphost --help lists the options.\n", kUsageLines);
@@ -427,7 +429,7 @@ Parsed ParseCommandLine(int argc, char** argv, CommandLine* line) {
   app.set_help_flag("-h,--help", "print this help and exit");
   app.set_version_flag(
       "--version",
-      std::string("xphost ") + XP_RELEASE_VERSION + " (the ncxp module's commands, version " +
+      std::string("xphost ") + kReleaseVersion + " (the ncxp module's commands, version " +
           XP_MODULE_VERSION_TEXT + ")",
       "print the version and exit");
   auto formatter = std::make_shared<UsageFormatter>();
