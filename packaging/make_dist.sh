@@ -60,10 +60,16 @@ settle() {
 # A text file with CR LF line ends, for the files a Windows user opens.
 crlf() { sed 's/\r*$/\r/' "$1" >"$2"; }
 
-# A template with @VERSION@, @DEPENDS@, @PACKAGES@ and @SIZE@ filled in.
+# The version text of the module's commands, which its information entry
+# shows.
+module_version=$(sed -n 's/^#define XP_MODULE_VERSION_TEXT "\(.*\)"$/\1/p' "$src/shell/command_block.h")
+[ -n "$module_version" ] || fail "shell/command_block.h names no XP_MODULE_VERSION_TEXT"
+
+# A template with @VERSION@, @MODULE_VERSION@, @DEPENDS@, @PACKAGES@ and
+# @SIZE@ filled in.
 fill() {
-  sed -e "s|@VERSION@|$version|g" -e "s|@DEPENDS@|$depends|g" -e "s|@PACKAGES@|$packages|g" \
-    -e "s|@SIZE@|$size|g" "$1"
+  sed -e "s|@VERSION@|$version|g" -e "s|@MODULE_VERSION@|$module_version|g" \
+    -e "s|@DEPENDS@|$depends|g" -e "s|@PACKAGES@|$packages|g" -e "s|@SIZE@|$size|g" "$1"
 }
 
 # CMake's install rules for the converter, into a staging root below
