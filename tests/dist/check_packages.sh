@@ -151,7 +151,9 @@ check_deb_depends() {
   done
   [ ${#missing[@]} -eq 0 ] || { fail "Depends ($depends) misses ${missing[*]}"; return; }
   local said
-  if said=$(apt-get install --simulate -q "$deb" 2>&1) && grep -q '^Inst xphost' <<<"$said"; then
+  # (A machine that has this very package installed already says so.)
+  if said=$(apt-get install --simulate -q "$deb" 2>&1) &&
+    grep -qE '^Inst xphost|^xphost(:i386)? is already the newest version' <<<"$said"; then
     pass "Depends names every library the converter loads, and apt takes the package: $depends"
   else
     fail "apt would not install the package:"$'\n'"$(tail -n 15 <<<"$said")"
