@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Packs the release from build/linux and build/win32 of this checkout into
-# OUT_DIR, leaving there nothing but these four:
+# OUT_DIR, in place of the packages an earlier run left there:
 #
 #   ncxp-VERSION-win32.zip            the module and the Windows runner, for
 #                                     the CAD operator (INSTALL.txt)
@@ -50,6 +50,10 @@ fi
 
 stage=$(mktemp -d "${TMPDIR:-/tmp}/xp-dist.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
+# The packages are made here, and take the place of the last run's in
+# OUT_DIR only once all of them are there.
+packing=$stage/out
+mkdir -p "$packing"
 
 # Every file and folder of a tree with the release's time and plain modes.
 settle() {
@@ -98,7 +102,7 @@ make_deb() {
   fill "$here/control.in" >"$root/DEBIAN/control"
   settle "$root"
   dpkg-deb --root-owner-group -Zxz --threads-max=1 --build "$root" \
-    "$out/xphost_${version}_i386.deb" >/dev/null
+    "$packing/xphost_${version}_i386.deb" >/dev/null
 }
 
 make_tar() {
@@ -108,7 +112,7 @@ make_tar() {
   fill "$here/README.linux.txt" >"$stage/tar/$name/README"
   settle "$stage/tar/$name"
   tar --create --format=gnu --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 \
-    --numeric-owner -C "$stage/tar" "$name" | gzip -9 -n >"$out/$name.tar.gz"
+    --numeric-owner -C "$stage/tar" "$name" | gzip -9 -n >"$packing/$name.tar.gz"
 }
 
 # The module's built-in settings, as its dialogs store them when confirmed.
@@ -133,12 +137,9 @@ make_zip() {
   cp "$src/examples/drill.nc" "$src/examples/explode_drill.session" "$top/examples/"
   cp -R "$stage/deb/debian/xphost/usr/share/doc/xphost/." "$top/"
   settle "$top"
-  (cd "$stage/zip" && find "$name" -type f | sort | zip -X -D -9 -q -@ "$out/$name.zip")
+  (cd "$stage/zip" && find "$name" -type f | sort | zip -X -D -9 -q -@ "$packing/$name.zip")
 }
 
-mkdir -p "$out"
-rm -f "$out"/ncxp-*-win32.zip "$out"/xphost-*-linux-i386.tar.gz "$out"/xphost_*_i386.deb \
-  "$out/SHA256SUMS"
 mkdir -p "$stage/deb/debian"
 printf 'Source: xphost\n\nPackage: xphost\nArchitecture: i386\n' >"$stage/deb/debian/control"
 install_converter "$stage/deb/debian/xphost"
@@ -149,6 +150,11 @@ packages=$(sed -e 's/ *([^)]*)//g' -e 's/\([a-z0-9][-a-z0-9+.]*\)/\1:i386/g' -e 
 make_zip
 make_tar
 make_deb
-(cd "$out" && sha256sum -- *.zip *.tar.gz *.deb >SHA256SUMS)
+(cd "$packing" && sha256sum -- "ncxp-$version-win32.zip" "xphost-$version-linux-i386.tar.gz" \
+  "xphost_${version}_i386.deb" >SHA256SUMS)
+mkdir -p "$out"
+rm -f "$out"/ncxp-*-win32.zip "$out"/xphost-*-linux-i386.tar.gz "$out"/xphost_*_i386.deb \
+  "$out/SHA256SUMS"
+mv "$packing"/* "$out/"
 echo "dist: $version in $out:"
 sed 's/^/  /' "$out/SHA256SUMS"
