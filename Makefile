@@ -13,6 +13,10 @@
 #   make install PREFIX=/usr/local   the converter, its manual page and its
 #                bash completion (DESTDIR is honoured); make uninstall
 #                removes what the last install put there
+#   make dist    the release in dist/: the Windows zip, the Linux tarball,
+#                the Debian package and their SHA256SUMS (packaging/)
+#   make check-dist  make dist from two clean checkouts in other folders,
+#                at other times: the same bytes as each other and as dist/
 
 JOBS ?= $(shell nproc)
 SECONDS ?= 60
@@ -27,7 +31,7 @@ SETUP_STAMP := build/.setup-stamp
 # The same for the setup with node and npm, which the benchmarks need.
 BENCH_STAMP := build/.bench-setup-stamp
 
-.PHONY: setup build build-linux build-win32 test wine asan fuzz bench screenshots install uninstall FORCE
+.PHONY: setup build build-linux build-win32 test wine asan fuzz bench screenshots install uninstall dist check-dist test-dist FORCE
 
 PREFIX ?= /usr/local
 
@@ -71,6 +75,7 @@ $(NODE_STAMP): bench/package.json bench/package-lock.json $(wildcard bench/.npmr
 test: build $(NODE_STAMP)
 	@bash tools/setup_test.sh
 	@ctest --preset linux -j $(JOBS)
+	@$(MAKE) --no-print-directory test-dist
 	@$(MAKE) --no-print-directory asan
 
 wine: build
@@ -111,3 +116,20 @@ screenshots: build-win32
 	@bash tests/dialogs_real/screenshots.sh build/win32/bin build/screenshots
 	@mkdir -p examples/screenshots
 	@cp build/screenshots/*.png examples/screenshots/
+
+# ---- The release ---------------------------------------------------------
+# Built in build/linux and build/win32 (only what the packages take), packed
+# by packaging/make_dist.sh with the time of the last commit.
+DIST_DIR := dist
+
+dist: $(SETUP_STAMP)
+	@bash packaging/build_dist.sh $(DIST_DIR) $(JOBS)
+
+# The packages as a user meets them, and the same bytes again from one
+# clean checkout in another folder (tests/dist/); check-dist builds from two.
+test-dist: dist
+	@bash tests/dist/check_packages.sh $(DIST_DIR)
+	@bash tests/dist/same_bytes.sh $(DIST_DIR) 1 $(JOBS)
+
+check-dist: dist
+	@bash tests/dist/same_bytes.sh $(DIST_DIR) 2 $(JOBS)

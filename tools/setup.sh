@@ -18,7 +18,7 @@ packages=(
   libgtest-dev:i386 libgmock-dev:i386
   libdxflib-dev:i386 libcairo2-dev:i386
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-tools
-  wine wine32 xvfb python3 dpkg-dev
+  wine wine32 xvfb python3 dpkg-dev zip unzip
   fonts-wine imagemagick python3-ezdxf librsvg2-bin
   clang llvm libclang-rt-14-dev
   linuxcnc-uspace librecad poppler-utils

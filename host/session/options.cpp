@@ -500,6 +500,9 @@ bool CheckParsed(const CLI::Option_group& convert, const GivenValues& given, Com
 
 }  // namespace
 
+// The release's version, which the build writes from VERSION and the commit.
+extern const char kReleaseVersion[];
+
 Parsed ParseCommandLine(int argc, char** argv, CommandLine* line) {
   if (argc <= 1) {
     fprintf(stderr, "%sxphost --help lists the options.\n", kUsageLines);
@@ -509,7 +512,8 @@ Parsed ParseCommandLine(int argc, char** argv, CommandLine* line) {
   app.set_help_flag("-h,--help", "print this help and exit");
   app.set_version_flag(
       "--version",
-      std::string("xphost ") + XP_MODULE_VERSION_TEXT + " (the ncxp module's commands)",
+      std::string("xphost ") + kReleaseVersion + " (the ncxp module's commands, version " +
+          XP_MODULE_VERSION_TEXT + ")",
       "print the version and exit");
   auto formatter = std::make_shared<UsageFormatter>();
   formatter->column_width(30);

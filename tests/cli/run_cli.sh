@@ -40,7 +40,7 @@ rows=(
   "no such output folder|1|--import drill.nc --out nowhere/x.dxf|err:xphost: cannot write nowhere/x.dxf: No such file or directory|noerr:lines read|noout"
   "help|0|--help|out:--divisor N|out:--text-height H|out:--stop-on-error|quiet"
   "short help|0|-h|out:--import FILE.nc|quiet"
-  "version|0|--version|out:xphost 2.01b|quiet"
+  "version|0|--version|out:(the ncxp module's commands, version 2.01b)|quiet"
   "no arguments|2||err:Usage: xphost --import FILE.nc"
   "unknown option|2|--import drill.nc --frobnicate|err:--frobnicate|noerr:lines read"
   "divisor not a number|2|--import drill.nc --divisor x|err:--divisor|noerr:lines read"

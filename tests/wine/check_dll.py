@@ -7,7 +7,7 @@
   that the host's machine wouldn't have, or a runner internal that the real
   host wouldn't export, is a fault;
 - its resources hold the two dialog templates under their names, each with
-  its caption.
+  its caption, and a version resource naming the file's version.
 
     check_dll.py OBJDUMP NCXP_DLL HOST_H
 
@@ -25,6 +25,8 @@ SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "msvcr
                "comctl32.dll", "comdlg32.dll", "shell32.dll", "ole32.dll", "oleaut32.dll",
                "ntdll.dll"}
 RT_DIALOG = 5
+RT_VERSION = 16
+FIXED_FILE_INFO_SIGNATURE = 0xFEEF04BD
 TEMPLATES = {"IDD_DLGISO": "Iso options", "IDD_DLGEXPL": "Explode options"}
 
 
@@ -154,14 +156,14 @@ def dialog_caption(template):
     return read_text(template, at)[0]
 
 
-def dialog_templates(image):
-    """{name: template bytes} of the RT_DIALOG resources, by name or "#id"."""
+def resources(image, wanted):
+    """{name: bytes} of the resources of one type, by name or "#id"."""
     if not image.resource_rva:
         return {}
     base = image.offset(image.resource_rva)
     found = {}
     for kind, _, types in directory_entries(image, base, 0):
-        if kind != RT_DIALOG:
+        if kind != wanted:
             continue
         for name, _, languages in directory_entries(image, base, types):
             for _, _, entry in directory_entries(image, base, languages):
@@ -174,7 +176,7 @@ def dialog_templates(image):
 
 def check_templates(path):
     with open(path, "rb") as f:
-        templates = dialog_templates(Image(f.read()))
+        templates = resources(Image(f.read()), RT_DIALOG)
     for name, caption in TEMPLATES.items():
         if name not in templates:
             raise Failure("no dialog template named %s among %s" % (name, sorted(templates) or
@@ -186,6 +188,43 @@ def check_templates(path):
     return ", ".join('%s ("%s")' % item for item in TEMPLATES.items())
 
 
+def version_block(data, at):
+    """(key, value bytes, children) of the block of a version resource at `at`."""
+    length, value_length, kind = struct.unpack_from("<HHH", data, at)
+    key, after = read_text(data, at + 6)
+    value_at = (after + 3) & ~3
+    value_end = value_at + (value_length * 2 if kind == 1 else value_length)
+    children, child, end = [], (value_end + 3) & ~3, at + length
+    while child < end:
+        children.append(version_block(data, child))
+        child = (child + struct.unpack_from("<H", data, child)[0] + 3) & ~3
+    return key, data[value_at:value_end], children
+
+
+def version_strings(data):
+    """{name: text} of the version resource's string tables."""
+    key, fixed, children = version_block(data, 0)
+    if key != "VS_VERSION_INFO" or struct.unpack_from("<I", fixed)[0] != FIXED_FILE_INFO_SIGNATURE:
+        raise Failure("the version resource is no VS_VERSION_INFO")
+    return {name: text.decode("utf-16-le").rstrip("\0")
+            for block, _, tables in children if block == "StringFileInfo"
+            for _, _, strings in tables
+            for name, text, _ in strings}
+
+
+def check_version(path):
+    with open(path, "rb") as f:
+        found = resources(Image(f.read()), RT_VERSION)
+    if not found:
+        raise Failure("no version resource")
+    strings = version_strings(next(iter(found.values())))
+    missing = [name for name in ("FileVersion", "ProductVersion") if not strings.get(name)]
+    if missing:
+        raise Failure("the version resource has no %s" % " and no ".join(missing))
+    return 'FileVersion "%s", ProductVersion "%s"' % (strings["FileVersion"],
+                                                      strings["ProductVersion"])
+
+
 def main(objdump, dll, host_h):
     if not os.path.isfile(dll):
         print("FAIL: %s is missing: build the win32 preset first (make build)" % dll)
@@ -194,7 +233,8 @@ def main(objdump, dll, host_h):
                           text=True).stdout
     checks = [("exports", lambda: check_exports(dump)),
               ("imports", lambda: check_imports(dump, host_services(host_h))),
-              ("dialog templates", lambda: check_templates(dll))]
+              ("dialog templates", lambda: check_templates(dll)),
+              ("version resource", lambda: check_version(dll))]
     ok = True
     for title, check in checks:
         try:
