@@ -312,8 +312,8 @@ void DrawBand(cairo_surface_t* target, int top, int bottom, const PictureFrame& 
   cairo_surface_destroy(band);
 }
 
-// The bands side by side, a thread each, as many as the machine runs at
-// once (up to kMostBands), each at least kLeastBandRows rows. A band that
+// The bands side by side, a thread each, as many as the process may run on
+// at once (up to kMostBands), each at least kLeastBandRows rows. A band that
 // gets no thread is drawn here after the first. The first band's failure
 // thrown, or its cairo status.
 constexpr unsigned kMostBands = 16;
@@ -324,7 +324,7 @@ cairo_status_t DrawInBands(cairo_t* cr, const PictureFrame& frame, const DrawOrd
   cairo_surface_t* target = cairo_get_target(cr);
   cairo_surface_flush(target);
   int height = cairo_image_surface_get_height(target);
-  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  unsigned threads = UsableProcessors();
   int bands = frame.bands > 0 ? frame.bands : static_cast<int>(std::min(kMostBands, threads));
   bands = std::max(1, std::min(bands, height / kLeastBandRows));
   std::vector<BandResult> results(static_cast<size_t>(bands));
