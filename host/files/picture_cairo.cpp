@@ -27,6 +27,7 @@
 #include "host/files/files.h"
 #include "host/files/picture.h"
 #include "host/files/png_band.h"
+#include "host/files/png_file.h"
 #include "host/files/png_settled.h"
 #include "host/files/png_text.h"
 #include "host/files/png_view.h"
@@ -457,12 +458,6 @@ bool Render(cairo_surface_t* surface, const PictureFrame& frame, std::string* re
   return !CairoFailed(status, reason);
 }
 
-// cairo's output goes through the checked file.
-cairo_status_t WriteToFile(void* file, const unsigned char* data, unsigned int length) {
-  bool written = static_cast<OutputFile*>(file)->Write(reinterpret_cast<const char*>(data), length);
-  return written ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
-}
-
 }  // namespace
 
 bool SavePng(const std::string& path, const PictureOptions& options, std::string* error,
@@ -471,9 +466,8 @@ bool SavePng(const std::string& path, const PictureOptions& options, std::string
   return SaveWholeFile(path, [&](OutputFile* file, std::string* reason) {
     cairo_surface_t* surface =
         cairo_image_surface_create(CAIRO_FORMAT_RGB24, frame.pixelsWide, frame.pixelsHigh);
-    return Render(surface, frame, reason, skipped, settled, [file](cairo_surface_t* s) {
-      return cairo_surface_write_to_png_stream(s, WriteToFile, file);
-    });
+    return Render(surface, frame, reason, skipped, settled,
+                  [file](cairo_surface_t* s) { return WritePng(s, file); });
   }, error);
 }
 
