@@ -217,32 +217,22 @@ class Attributes {
   const Stamps* last_ = nullptr;
 };
 
-// The names the tables hold: the layers and line styles of the live
-// entities and the named layers, layer 0 and the two styles every drawing
-// has among them.
-struct UsedNames {
-  std::set<int16_t> layers;
-  std::set<uint16_t> styles;
-
-  UsedNames() {
-    layers.insert(0);
-    styles.insert(kLineStyleSolid);
-    styles.insert(kLineStyleDashed);
-    for (int16_t layer : NamedLayers()) {
-      layers.insert(layer);
-      styles.insert(LayerStyle(layer));
-    }
+// Layers and line styles of the live entities and the named layers, layer
+// 0 and the two styles every drawing has among them.
+void UsedNames(std::set<int16_t>* layers, std::set<uint16_t>* styles) {
+  layers->insert(0);
+  styles->insert(kLineStyleSolid);
+  styles->insert(kLineStyleDashed);
+  for (int16_t layer : NamedLayers()) {
+    layers->insert(layer);
+    styles->insert(LayerStyle(layer));
   }
-  // An entity's; most stand on the layer and in the style of the one before.
-  void Take(const EntityHeader* record) {
-    if (record->layer != lastLayer_) layers.insert(lastLayer_ = record->layer);
-    if (record->lineStyle != lastStyle_) styles.insert(lastStyle_ = record->lineStyle);
+  for (const IndexEntry& entry : DrawingIndex()) {
+    if (!entry.Live()) continue;
+    layers->insert(entry.record->layer);
+    styles->insert(entry.record->lineStyle);
   }
-
- private:
-  int16_t lastLayer_ = 0;
-  uint16_t lastStyle_ = kLineStyleSolid;
-};
+}
 
 // A layer's lineweight, none where it has the default (which a reader
 // takes where the layer names none).
@@ -266,12 +256,13 @@ void WriteLinetypes(DL_Dxf& dxf, DL_WriterA& dw, const std::set<uint16_t>& style
   dw.tableEnd();
 }
 
-void WriteTables(DL_Dxf& dxf, DL_WriterA& dw, const DrawingExtents& extents,
-                 const UsedNames& names) {
-  const std::set<int16_t>& layers = names.layers;
+void WriteTables(DL_Dxf& dxf, DL_WriterA& dw, const DrawingExtents& extents) {
+  std::set<int16_t> layers;
+  std::set<uint16_t> styles;
+  UsedNames(&layers, &styles);
   dw.sectionTables();
   WriteViewport(dw, extents);
-  WriteLinetypes(dxf, dw, names.styles);
+  WriteLinetypes(dxf, dw, styles);
   dw.tableLayers(static_cast<int>(layers.size()));
   for (int16_t layer : layers) {
     // Flag 1: frozen.
@@ -311,27 +302,18 @@ void WriteBlocks(DL_Dxf& dxf, DL_WriterA& dw) {
 // vertices none), so the first of each chunk is known beforehand.
 class EntityChunks {
  public:
-  // Counts each chunk's entities, and gives every live entity's names to
-  // `names`.
-  EntityChunks(const std::vector<IndexEntry>& index, UsedNames* names)
+  EntityChunks(const std::vector<IndexEntry>& index, unsigned long firstHandle)
       : index_(index), chunks_((index.size() + kRecordsAPart - 1) / kRecordsAPart) {
-    written_.reserve(chunks_);
+    first_.push_back(firstHandle);
     for (size_t k = 0; k < chunks_; ++k) {
       unsigned long handles = 0;
       for (size_t i = k * kRecordsAPart; i < ChunkEnd(k); ++i) {
-        if (index[i].Live()) names->Take(index[i].record);
         Fate fate = FateOfEntry(index[i]);
         handles += fate == Fate::kWritten;
         damaged_ += fate == Fate::kDamaged;
       }
-      written_.push_back(handles);
+      first_.push_back(first_.back() + handles);
     }
-  }
-
-  // The entities' handles follow firstHandle.
-  void NumberFrom(unsigned long firstHandle) {
-    first_.assign(1, firstHandle);
-    for (unsigned long handles : written_) first_.push_back(first_.back() + handles);
   }
 
   unsigned long NextHandle() const { return first_.back(); }
@@ -376,8 +358,7 @@ class EntityChunks {
 
   const std::vector<IndexEntry>& index_;
   size_t chunks_;
-  std::vector<unsigned long> written_;  // the entities of each chunk
-  std::vector<unsigned long> first_;    // each chunk's first handle, and the next after all
+  std::vector<unsigned long> first_;  // each chunk's first handle, and the next after all
   size_t damaged_ = 0;
 };
 
@@ -390,12 +371,10 @@ size_t WriteDrawing(CheckedDxfWriter& dw, OutputFile* file) {
   DrawingExtents extents = ExtentsOfDrawing();
   WriteHeaderExtents(dw, extents);
   dw.sectionEnd();
-  UsedNames names;
-  EntityChunks entities(DrawingIndex(), &names);
-  WriteTables(dxf, dw, extents, names);
+  WriteTables(dxf, dw, extents);
   WriteBlocks(dxf, dw);
   dw.sectionEntities();
-  entities.NumberFrom(dw.getNextHandle());
+  EntityChunks entities(DrawingIndex(), dw.getNextHandle());
   entities.Write(file);
   dw.SetNextHandle(entities.NextHandle());
   dw.sectionEnd();

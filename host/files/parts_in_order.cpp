@@ -50,27 +50,23 @@ class PartsInOrder {
   }
 
   // Writes the parts as the formatters finish them, in order, and then
-  // stops the formatters. Each side wakes the other only where it waits:
-  // on a virtual machine every wake of a sleeping processor costs the
-  // host's time.
+  // stops the formatters.
   bool WriteFormatted() {
     bool written = true;
     for (size_t k = 0; k < parts_ && written; ++k) {
       size_t slot = k % slotParts_.size();
       std::unique_lock<std::mutex> lock(mutex_);
-      awaited_ = k;
-      ready_.wait(lock, [&] { return slotParts_[slot] == k || failure_; });
-      awaited_ = SIZE_MAX;
+      changed_.wait(lock, [&] { return slotParts_[slot] == k || failure_; });
       if (failure_) break;
       lock.unlock();
       written = write_(slot);
       lock.lock();
       done_ = k + 1;
-      if (waitingForRoom_) room_.notify_all();
+      changed_.notify_all();
     }
     std::lock_guard<std::mutex> lock(mutex_);
     stopped_ = true;
-    room_.notify_all();
+    changed_.notify_all();
     return written;
   }
 
@@ -82,23 +78,20 @@ class PartsInOrder {
         size_t k = taken_;
         if (k >= parts_ || stopped_) return;
         ++taken_;
-        ++waitingForRoom_;
-        room_.wait(lock, [&] { return k < done_ + slotParts_.size() || stopped_; });
-        --waitingForRoom_;
+        changed_.wait(lock, [&] { return k < done_ + slotParts_.size() || stopped_; });
         if (stopped_) return;
         size_t slot = k % slotParts_.size();
         lock.unlock();
         format_(k, slot);
         lock.lock();
         slotParts_[slot] = k;
-        if (awaited_ == k) ready_.notify_one();
+        changed_.notify_all();
       }
     } catch (...) {
       std::lock_guard<std::mutex> lock(mutex_);
       if (!failure_) failure_ = std::current_exception();
       stopped_ = true;
-      ready_.notify_one();
-      room_.notify_all();
+      changed_.notify_all();
     }
   }
 
@@ -107,11 +100,8 @@ class PartsInOrder {
   const std::function<bool(size_t)>& write_;
   std::vector<size_t> slotParts_;  // the part each slot holds, once formatted
   std::mutex mutex_;
-  std::condition_variable ready_;  // the part the writer awaits is formatted
-  std::condition_variable room_;   // a slot was written
+  std::condition_variable changed_;
   size_t taken_ = 0, done_ = 0;
-  size_t awaited_ = SIZE_MAX;   // the part the writer waits for
-  unsigned waitingForRoom_ = 0;  // formatters waiting for a slot
   bool stopped_ = false;
   std::exception_ptr failure_;
 };
