@@ -8,7 +8,6 @@
 #include <cairo/cairo.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -314,15 +313,11 @@ void DrawBand(cairo_surface_t* target, int top, int bottom, const PictureFrame& 
   cairo_surface_destroy(band);
 }
 
-// The bands side by side, twice as many as the processors the process may
-// run on (up to kMostBands, each at least kLeastBandRows rows): the rows of
-// a drawing differ widely in what they take (the bench's program: its
-// middle bands two and a half times its outer ones), so a thread for each
-// processor takes the next band as it finishes one, and every band walks
-// the whole drawing. Where no thread can be had, every band is drawn here.
-// The first band's failure thrown, or its cairo status.
+// The bands side by side, a thread each, as many as the process may run on
+// at once (up to kMostBands), each at least kLeastBandRows rows. A band that
+// gets no thread is drawn here after the first. The first band's failure
+// thrown, or its cairo status.
 constexpr unsigned kMostBands = 16;
-constexpr unsigned kBandsAProcessor = 2;
 constexpr int kLeastBandRows = 64;
 
 cairo_status_t DrawInBands(cairo_t* cr, const PictureFrame& frame, const DrawOrder& order,
@@ -330,27 +325,28 @@ cairo_status_t DrawInBands(cairo_t* cr, const PictureFrame& frame, const DrawOrd
   cairo_surface_t* target = cairo_get_target(cr);
   cairo_surface_flush(target);
   int height = cairo_image_surface_get_height(target);
-  unsigned processors = UsableProcessors();
-  int bands = frame.bands > 0
-                  ? frame.bands
-                  : static_cast<int>(std::min(kMostBands, kBandsAProcessor * processors));
+  unsigned threads = UsableProcessors();
+  int bands = frame.bands > 0 ? frame.bands : static_cast<int>(std::min(kMostBands, threads));
   bands = std::max(1, std::min(bands, height / kLeastBandRows));
   std::vector<BandResult> results(static_cast<size_t>(bands));
+  std::vector<int> unthreaded;
   std::vector<std::thread> others;
-  others.reserve(processors);
-  std::atomic<int> next{0};
+  unthreaded.reserve(results.size());
+  others.reserve(results.size());
   // From here until every thread is joined nothing throws.
-  auto draw = [&]() {
-    for (int b = next++; b < bands; b = next++) {
-      DrawBand(target, height * b / bands, height * (b + 1) / bands, frame, order, &results[b]);
-    }
+  auto draw = [&](int b, BandResult* result) {
+    DrawBand(target, height * b / bands, height * (b + 1) / bands, frame, order, result);
   };
-  for (unsigned i = 1; i < std::min<unsigned>(processors, bands); ++i) {
-    std::thread other = TryThread(draw);
-    if (!other.joinable()) break;
-    others.push_back(std::move(other));
+  for (int b = 1; b < bands; ++b) {
+    std::thread other = TryThread(draw, b, &results[b]);
+    if (other.joinable()) {
+      others.push_back(std::move(other));
+    } else {
+      unthreaded.push_back(b);
+    }
   }
-  draw();
+  draw(0, &results[0]);
+  for (int b : unthreaded) draw(b, &results[b]);
   for (std::thread& thread : others) thread.join();
   cairo_surface_mark_dirty(target);
   for (const BandResult& result : results) {
