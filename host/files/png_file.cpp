@@ -15,11 +15,12 @@ void WriteToFile(png_structp png, png_bytep data, png_size_t length) {
 void Flush(png_structp) {}
 
 // No row filter and zlib's fastest level: a line drawing on white is
-// runs of one colour, which deflate takes at once. Measured against
-// libpng's choice of filter a row at level 6 (cairo's), on the bench's
-// drawing of 1200 x 1296 and a small program's: 340 to 355 kB against
-// 461 kB, 40 kB against 33 kB, in a third to a half of the time; level 3
-// is no smaller, 6 twice as slow, SUB larger, and RLE larger again.
+// runs of one colour, which deflate takes at once. Against libpng's choice
+// of a filter for each row at level 6 (what cairo's writer asks for): the
+// bench's dense drawing of 1200 x 1296 in 356 kB against 461 kB, a small
+// program's sparse one in 40 kB against 33 kB, each in about half the
+// time. Level 3 was no smaller, level 6 twice as slow, SUB filters and
+// zlib's RLE strategy larger.
 constexpr int kFilter = PNG_FILTER_NONE;
 constexpr int kLevel = 1;
 
@@ -35,8 +36,8 @@ bool WriteRows(png_structp png, png_infop info, png_bytep* rows, int width, int 
   png_set_filter(png, PNG_FILTER_TYPE_BASE, kFilter);
   png_set_compression_level(png, kLevel);
   png_write_info(png, info);
-  // A pixel of the surface is a 32-bit word 0x00RRGGBB: in memory B, G, R
-  // and a byte that is left out.
+  // A pixel of the surface is a 32-bit word 0x00RRGGBB: in the memory of
+  // this little-endian host B, G, R and a byte that is left out.
   png_set_bgr(png);
   png_set_filler(png, 0, PNG_FILLER_AFTER);
   png_write_image(png, rows);
