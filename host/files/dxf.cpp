@@ -11,12 +11,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -24,13 +20,13 @@
 #include "host/base/file.h"
 #include "host/base/numbers.h"
 #include "host/base/text.h"
-#include "host/base/threads.h"
 #include "host/drawing/drawing.h"
 #include "host/drawing/store.h"
 #include "host/drawing/visit.h"
 #include "host/files/dxf_parts.h"
 #include "host/files/dxf_writer.h"
 #include "host/files/files.h"
+#include "host/files/parts_in_order.h"
 #include "host/files/saved_file.h"
 
 namespace {
@@ -104,40 +100,92 @@ Fate FateOfEntry(const IndexEntry& entry) {
   return VisitRecord(entry.record, ReadableBytes(entry), FateOf{});
 }
 
-// Writes one record as its DXF entity; FateOf says which are written.
+// The groups of an entity that stay the same for a run of entities of one
+// kind, layer, colour, line style and lineweight: from its subclass to its
+// data's subclass, as dxflib writes them after the entity's handle.
+struct Stamps {
+  DL_Attributes attributes;
+  std::string line, arc, text;
+};
+
+// The groups dxflib writes from "AcDbEntity" through the attributes to the
+// data's subclass.
+std::string StampOf(const DL_Attributes& attributes, const char* subclass) {
+  GroupText groups;
+  CheckedDxfWriter writer(&groups);
+  writer.dxfString(100, "AcDbEntity");
+  writer.entityAttributes(attributes);
+  writer.dxfString(100, subclass);
+  return std::string(groups.Data(), groups.Size());
+}
+
+Stamps StampsOf(const EntityHeader* record) {
+  Stamps made{AttributesOf(record), "", "", ""};
+  made.line = StampOf(made.attributes, "AcDbLine");
+  made.arc = StampOf(made.attributes, "AcDbCircle");
+  made.text = StampOf(made.attributes, "AcDbText");
+  return made;
+}
+
+// Writes one record as its DXF entity; FateOf says which are written. Lines,
+// arcs and texts, most of a program's drawing, are written as dxflib's
+// writeLine, writeArc and writeText write them, their groups from the
+// subclass to the data's made once (Stamps); the others through dxflib.
 struct EntityWriter {
   DL_Dxf& dxf;
   DL_WriterA& dw;
-  const DL_Attributes& attributes;
+  const Stamps& stamps;
+
+  // The entity's type and handle, and then its stamp.
+  void Head(const char* type, const std::string& stamp) {
+    dw.dxfString(0, type);
+    dw.handle();
+    static_cast<CheckedDxfWriter&>(dw).Formatted(stamp);
+  }
 
   void operator()(const PointEntity& p) {
-    dxf.writePoint(dw, DL_PointData(p.position.x, p.position.y, 0), attributes);
+    dxf.writePoint(dw, DL_PointData(p.position.x, p.position.y, 0), stamps.attributes);
   }
   void operator()(const LineEntity& l) {
-    dxf.writeLine(dw, DL_LineData(l.start.x, l.start.y, 0, l.end.x, l.end.y, 0), attributes);
+    Head("LINE", stamps.line);
+    dw.coord(DL_LINE_START_CODE, l.start.x, l.start.y, 0);
+    dw.coord(DL_LINE_END_CODE, l.end.x, l.end.y, 0);
   }
   void operator()(const ArcEntity& a) {
     double end = std::fmod(double(a.startAngle) + a.sweep, kFullTurn);
     if (end < 0) end += kFullTurn;
-    dxf.writeArc(dw, DL_ArcData(a.center.x, a.center.y, 0, a.radius, a.startAngle, end),
-                 attributes);
+    Head("ARC", stamps.arc);
+    dw.coord(10, a.center.x, a.center.y, 0);
+    dw.dxfReal(40, a.radius);
+    dw.dxfString(100, "AcDbArc");
+    dw.dxfReal(50, a.startAngle);
+    dw.dxfReal(51, end);
   }
   void operator()(const CircleEntity& c) {
-    dxf.writeCircle(dw, DL_CircleData(c.center.x, c.center.y, 0, c.radius), attributes);
+    dxf.writeCircle(dw, DL_CircleData(c.center.x, c.center.y, 0, c.radius), stamps.attributes);
   }
   void operator()(const TextView& view) {
     const TextEntity& text = view.entity;
     int horizontal, vertical;
     TextAlignment(text.justification, &horizontal, &vertical);
     double x = text.position.x, y = text.position.y;
-    dxf.writeText(dw, DL_TextData(x, y, 0, x, y, 0, text.textSetting3, 1.0, 0, horizontal,
-                                  vertical, DxfText(view.Text()), "Standard",
-                                  text.textSetting2 * kPi / 180),
-                  attributes);
+    double angle = text.textSetting2 * kPi / 180;  // dxflib's, in radians and back
+    Head("TEXT", stamps.text);
+    dw.coord(10, x, y, 0);
+    dw.dxfReal(40, text.textSetting3);
+    dw.dxfString(1, DxfText(view.Text()));
+    dw.dxfReal(50, angle / (2 * M_PI) * 360.0);
+    dw.dxfReal(41, 1.0);
+    dw.dxfString(7, "Standard");
+    dw.dxfInt(71, 0);
+    dw.dxfInt(72, horizontal);
+    dw.coord(11, x, y, 0);
+    dw.dxfString(100, "AcDbText");
+    dw.dxfInt(73, vertical);
   }
   void operator()(const PolylineView& polyline) {
     int flags = polyline.Closed() ? 1 : 0;
-    dxf.writePolyline(dw, DL_PolylineData(polyline.held, 0, 0, flags), attributes);
+    dxf.writePolyline(dw, DL_PolylineData(polyline.held, 0, 0, flags), stamps.attributes);
     for (uint32_t i = 0; i < polyline.held; ++i) {
       dxf.writeVertex(dw, DL_VertexData(polyline.Node(i).x, polyline.Node(i).y, 0, 0));
     }
@@ -146,27 +194,27 @@ struct EntityWriter {
   void operator()(const OtherRecord&) {}
 };
 
-// The attributes of the entity being written, each combination of layer,
+// The stamps of the entity being written, each combination of layer,
 // colour, line style and lineweight made once: most entities share theirs
 // with many others (a program's moves and labels take turns on a few
 // layers).
 class Attributes {
  public:
-  const DL_Attributes& Of(const EntityHeader* record) {
+  const Stamps& Of(const EntityHeader* record) {
     uint64_t key = uint64_t(uint16_t(record->layer)) << 40 | uint64_t(record->color) << 32 |
                    uint64_t(record->lineStyle) << 16 | record->hostWord16;
     if (last_ && key == lastKey_) return *last_;
     auto found = made_.find(key);
-    if (found == made_.end()) found = made_.emplace(key, AttributesOf(record)).first;
+    if (found == made_.end()) found = made_.emplace(key, StampsOf(record)).first;
     lastKey_ = key;
     last_ = &found->second;
     return *last_;
   }
 
  private:
-  std::unordered_map<uint64_t, DL_Attributes> made_;
+  std::unordered_map<uint64_t, Stamps> made_;
   uint64_t lastKey_ = 0;
-  const DL_Attributes* last_ = nullptr;
+  const Stamps* last_ = nullptr;
 };
 
 // Layers and line styles of the live entities and the named layers, layer
@@ -248,23 +296,18 @@ void WriteBlocks(DL_Dxf& dxf, DL_WriterA& dw) {
 
 // ---- Entities, formatted side by side --------------------------------------
 
-// The entities are formatted a chunk of records at a time by as many
-// threads as the machine runs at once (up to kMostFormatters), each chunk
-// into a text of its own, and the texts are written to the file in their
-// order; a few chunks ahead at most, so that memory stays a few megabytes.
-// Every entity takes one handle (an entity of dxflib's R2000 writer takes
-// one, its vertices none), so the first of each chunk is known beforehand.
-constexpr size_t kChunkRecords = 1024;
-constexpr unsigned kMostFormatters = 4;
-
+// The entities are formatted a chunk of records at a time, side by side,
+// and written in their order (host/files/parts_in_order.h). Every entity
+// takes one handle (an entity of dxflib's R2000 writer takes one, its
+// vertices none), so the first of each chunk is known beforehand.
 class EntityChunks {
  public:
   EntityChunks(const std::vector<IndexEntry>& index, unsigned long firstHandle)
-      : index_(index), chunks_((index.size() + kChunkRecords - 1) / kChunkRecords) {
+      : index_(index), chunks_((index.size() + kRecordsAPart - 1) / kRecordsAPart) {
     first_.push_back(firstHandle);
     for (size_t k = 0; k < chunks_; ++k) {
       unsigned long handles = 0;
-      for (size_t i = k * kChunkRecords; i < ChunkEnd(k); ++i) {
+      for (size_t i = k * kRecordsAPart; i < ChunkEnd(k); ++i) {
         Fate fate = FateOfEntry(index[i]);
         handles += fate == Fate::kWritten;
         damaged_ += fate == Fate::kDamaged;
@@ -279,115 +322,44 @@ class EntityChunks {
 
   // Formats every chunk and writes it to the file, in order; stops at the
   // file's first failure. An allocation that fails in a formatter fails
-  // here once all have stopped. A drawing of one chunk, or a machine that
-  // gives no thread, has the chunks formatted here, one after the other.
+  // here once all have stopped.
   void Write(OutputFile* file) {
-    unsigned helpers = std::min(kMostFormatters, std::max(1u, std::thread::hardware_concurrency()));
-    if (chunks_ < 2) helpers = 0;
-    slots_.resize(std::max(1u, 2 * helpers));
-    std::vector<std::thread> formatters;
-    formatters.reserve(helpers);
-    for (unsigned i = 0; i < helpers; ++i) {
-      std::thread formatter = TryThread(&EntityChunks::Format, this);
-      if (!formatter.joinable()) break;  // as many as could be had; none: formatted here
-      formatters.push_back(std::move(formatter));
-    }
-    if (!formatters.empty()) {
-      WriteFormatted(file);
-      for (std::thread& formatter : formatters) formatter.join();
-      if (failure_) std::rethrow_exception(failure_);
-      return;
-    }
-    slots_.resize(1);
-    CheckedDxfWriter writer(&slots_[0].text);
-    for (size_t k = 0; k < chunks_ && !file->Failed(); ++k) {
-      FormatChunk(k, &writer, &slots_[0].text);
-      file->Write(slots_[0].text.Data(), slots_[0].text.Size());
-    }
+    WritePartsInOrder<Chunk>(
+        chunks_, [this](size_t k, Chunk* chunk) { FormatChunk(k, chunk); },
+        [file](const Chunk& chunk) { return file->Write(chunk.text.Data(), chunk.text.Size()); });
   }
 
  private:
-  // Past the last record of chunk k.
-  size_t ChunkEnd(size_t k) const { return std::min(index_.size(), (k + 1) * kChunkRecords); }
-
-  // A cache line each: the formatters write their texts' sizes all the time.
-  struct alignas(64) Slot {
+  // A chunk's groups, and the writer that formats them, whose reals kept
+  // serve the next chunk it formats.
+  struct Chunk {
     GroupText text;
-    size_t chunk = SIZE_MAX;  // the chunk the text holds, once formatted
+    CheckedDxfWriter writer{&text};
   };
 
-  void FormatChunk(size_t k, CheckedDxfWriter* writer, GroupText* text) const {
-    text->Clear();
-    writer->Into(text);
-    writer->SetNextHandle(first_[k]);
+  // Past the last record of chunk k.
+  size_t ChunkEnd(size_t k) const { return std::min(index_.size(), (k + 1) * kRecordsAPart); }
+
+  void FormatChunk(size_t k, Chunk* chunk) const {
+    chunk->text.Clear();
+    CheckedDxfWriter& writer = chunk->writer;
+    writer.SetNextHandle(first_[k]);
     DL_Dxf dxf;
     Attributes attributes;
-    for (size_t i = k * kChunkRecords; i < ChunkEnd(k); ++i) {
+    for (size_t i = k * kRecordsAPart; i < ChunkEnd(k); ++i) {
       const IndexEntry& entry = index_[i];
       if (FateOfEntry(entry) != Fate::kWritten) continue;
       VisitRecord(entry.record, ReadableBytes(entry),
-                  EntityWriter{dxf, *writer, attributes.Of(entry.record)});
+                  EntityWriter{dxf, writer, attributes.Of(entry.record)});
     }
     // The handles counted beforehand are those the chunk took.
-    assert(writer->getNextHandle() == first_[k + 1]);
-  }
-
-  // Writes the chunks as the formatters finish them, in order, and then
-  // stops the formatters.
-  void WriteFormatted(OutputFile* file) {
-    for (size_t k = 0; k < chunks_ && !file->Failed(); ++k) {
-      Slot& slot = slots_[k % slots_.size()];
-      std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] { return slot.chunk == k || failure_; });
-      if (failure_) break;
-      lock.unlock();
-      file->Write(slot.text.Data(), slot.text.Size());
-      lock.lock();
-      written_ = k + 1;
-      changed_.notify_all();
-    }
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopped_ = true;
-    changed_.notify_all();
-  }
-
-  // A formatter: takes the next chunk once its slot has been written.
-  void Format() {
-    try {
-      GroupText unused;
-      CheckedDxfWriter writer(&unused);
-      std::unique_lock<std::mutex> lock(mutex_);
-      for (;;) {
-        size_t k = taken_;
-        if (k >= chunks_ || stopped_) return;
-        ++taken_;
-        changed_.wait(lock, [&] { return k < written_ + slots_.size() || stopped_; });
-        if (stopped_) return;
-        Slot& slot = slots_[k % slots_.size()];
-        lock.unlock();
-        FormatChunk(k, &writer, &slot.text);
-        lock.lock();
-        slot.chunk = k;
-        changed_.notify_all();
-      }
-    } catch (...) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (!failure_) failure_ = std::current_exception();
-      stopped_ = true;
-      changed_.notify_all();
-    }
+    assert(writer.getNextHandle() == first_[k + 1]);
   }
 
   const std::vector<IndexEntry>& index_;
   size_t chunks_;
   std::vector<unsigned long> first_;  // each chunk's first handle, and the next after all
   size_t damaged_ = 0;
-  std::vector<Slot> slots_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  size_t taken_ = 0, written_ = 0;
-  bool stopped_ = false;
-  std::exception_ptr failure_;
 };
 
 // The whole drawing, group by group; the count of the records left out as

@@ -51,6 +51,8 @@ class CheckedDxfWriter : public DL_WriterA {
   void dxfHex(int gc, int value) const override;
   void dxfString(int gc, const char* value) const override;
   void dxfString(int gc, const std::string& value) const override;
+  // Groups formatted before, as they are.
+  void Formatted(const std::string& groups) const { Put(groups.data(), groups.size()); }
 
  private:
   // The code right-aligned in three columns, then the value: a line each.

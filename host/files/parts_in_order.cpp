@@ -17,14 +17,15 @@ constexpr unsigned kMostFormatters = 4;
 
 class PartsInOrder {
  public:
-  PartsInOrder(size_t parts, const std::function<void(size_t, std::string*)>& format,
-               const std::function<bool(const std::string&)>& write)
+  PartsInOrder(size_t parts, const std::function<void(size_t, size_t)>& format,
+               const std::function<bool(size_t)>& write)
       : parts_(parts), format_(format), write_(write) {}
 
-  bool Run() {
-    unsigned helpers = std::min(kMostFormatters, std::max(1u, std::thread::hardware_concurrency()));
+  bool Run(const std::function<void(size_t)>& slots) {
+    unsigned helpers = std::min(kMostFormatters, UsableProcessors());
     if (parts_ < 2) helpers = 0;
-    slots_.resize(std::max(1u, 2 * helpers));
+    slotParts_.assign(std::max(1u, 2 * helpers), SIZE_MAX);
+    slots(slotParts_.size());
     std::vector<std::thread> formatters;
     formatters.reserve(helpers);
     for (unsigned i = 0; i < helpers; ++i) {
@@ -40,18 +41,10 @@ class PartsInOrder {
   }
 
  private:
-  // A cache line each: the formatters write their texts' sizes all the time.
-  struct alignas(64) Slot {
-    std::string text;
-    size_t part = SIZE_MAX;  // the part the text holds, once formatted
-  };
-
   bool FormatHere() {
-    std::string& text = slots_[0].text;
     for (size_t k = 0; k < parts_; ++k) {
-      text.clear();
-      format_(k, &text);
-      if (!write_(text)) return false;
+      format_(k, 0);
+      if (!write_(0)) return false;
     }
     return true;
   }
@@ -61,12 +54,12 @@ class PartsInOrder {
   bool WriteFormatted() {
     bool written = true;
     for (size_t k = 0; k < parts_ && written; ++k) {
-      Slot& slot = slots_[k % slots_.size()];
+      size_t slot = k % slotParts_.size();
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] { return slot.part == k || failure_; });
+      changed_.wait(lock, [&] { return slotParts_[slot] == k || failure_; });
       if (failure_) break;
       lock.unlock();
-      written = write_(slot.text);
+      written = write_(slot);
       lock.lock();
       done_ = k + 1;
       changed_.notify_all();
@@ -85,14 +78,13 @@ class PartsInOrder {
         size_t k = taken_;
         if (k >= parts_ || stopped_) return;
         ++taken_;
-        changed_.wait(lock, [&] { return k < done_ + slots_.size() || stopped_; });
+        changed_.wait(lock, [&] { return k < done_ + slotParts_.size() || stopped_; });
         if (stopped_) return;
-        Slot& slot = slots_[k % slots_.size()];
+        size_t slot = k % slotParts_.size();
         lock.unlock();
-        slot.text.clear();
-        format_(k, &slot.text);
+        format_(k, slot);
         lock.lock();
-        slot.part = k;
+        slotParts_[slot] = k;
         changed_.notify_all();
       }
     } catch (...) {
@@ -104,9 +96,9 @@ class PartsInOrder {
   }
 
   size_t parts_;
-  const std::function<void(size_t, std::string*)>& format_;
-  const std::function<bool(const std::string&)>& write_;
-  std::vector<Slot> slots_;
+  const std::function<void(size_t, size_t)>& format_;
+  const std::function<bool(size_t)>& write_;
+  std::vector<size_t> slotParts_;  // the part each slot holds, once formatted
   std::mutex mutex_;
   std::condition_variable changed_;
   size_t taken_ = 0, done_ = 0;
@@ -116,7 +108,19 @@ class PartsInOrder {
 
 }  // namespace
 
+bool SchedulePartsInOrder(size_t parts, const std::function<void(size_t)>& slots,
+                          const std::function<void(size_t, size_t)>& format,
+                          const std::function<bool(size_t)>& write) {
+  return PartsInOrder(parts, format, write).Run(slots);
+}
+
 bool WritePartsInOrder(size_t parts, const std::function<void(size_t, std::string*)>& format,
                        const std::function<bool(const std::string&)>& write) {
-  return PartsInOrder(parts, format, write).Run();
+  return WritePartsInOrder<std::string>(
+      parts,
+      [&format](size_t k, std::string* text) {
+        text->clear();
+        format(k, text);
+      },
+      write);
 }

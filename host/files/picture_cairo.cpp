@@ -27,6 +27,7 @@
 #include "host/files/files.h"
 #include "host/files/picture.h"
 #include "host/files/png_band.h"
+#include "host/files/png_file.h"
 #include "host/files/png_settled.h"
 #include "host/files/png_text.h"
 #include "host/files/png_view.h"
@@ -312,8 +313,8 @@ void DrawBand(cairo_surface_t* target, int top, int bottom, const PictureFrame& 
   cairo_surface_destroy(band);
 }
 
-// The bands side by side, a thread each, as many as the machine runs at
-// once (up to kMostBands), each at least kLeastBandRows rows. A band that
+// The bands side by side, a thread each, as many as the process may run on
+// at once (up to kMostBands), each at least kLeastBandRows rows. A band that
 // gets no thread is drawn here after the first. The first band's failure
 // thrown, or its cairo status.
 constexpr unsigned kMostBands = 16;
@@ -324,7 +325,7 @@ cairo_status_t DrawInBands(cairo_t* cr, const PictureFrame& frame, const DrawOrd
   cairo_surface_t* target = cairo_get_target(cr);
   cairo_surface_flush(target);
   int height = cairo_image_surface_get_height(target);
-  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  unsigned threads = UsableProcessors();
   int bands = frame.bands > 0 ? frame.bands : static_cast<int>(std::min(kMostBands, threads));
   bands = std::max(1, std::min(bands, height / kLeastBandRows));
   std::vector<BandResult> results(static_cast<size_t>(bands));
@@ -457,12 +458,6 @@ bool Render(cairo_surface_t* surface, const PictureFrame& frame, std::string* re
   return !CairoFailed(status, reason);
 }
 
-// cairo's output goes through the checked file.
-cairo_status_t WriteToFile(void* file, const unsigned char* data, unsigned int length) {
-  bool written = static_cast<OutputFile*>(file)->Write(reinterpret_cast<const char*>(data), length);
-  return written ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
-}
-
 }  // namespace
 
 bool SavePng(const std::string& path, const PictureOptions& options, std::string* error,
@@ -471,9 +466,8 @@ bool SavePng(const std::string& path, const PictureOptions& options, std::string
   return SaveWholeFile(path, [&](OutputFile* file, std::string* reason) {
     cairo_surface_t* surface =
         cairo_image_surface_create(CAIRO_FORMAT_RGB24, frame.pixelsWide, frame.pixelsHigh);
-    return Render(surface, frame, reason, skipped, settled, [file](cairo_surface_t* s) {
-      return cairo_surface_write_to_png_stream(s, WriteToFile, file);
-    });
+    return Render(surface, frame, reason, skipped, settled,
+                  [file](cairo_surface_t* s) { return WritePng(s, file); });
   }, error);
 }
 
