@@ -224,7 +224,7 @@ std::string UnsaidReport(const std::string& program, const Conversion& conversio
 int RunBatch(const CommandLine& line, int argc, char** argv) {
   if (!ProgramsFit(line)) return kExitUsage;
   if (!OutputFolderReady(line.outDir)) return kExitFailed;
-  unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  unsigned cores = UsableProcessors();
   unsigned jobs = line.jobs > 0 ? static_cast<unsigned>(line.jobs) : cores;
   jobs = static_cast<unsigned>(std::min<size_t>(jobs, line.imports.size()));
 
