@@ -38,7 +38,7 @@ void ModuleCounter::Read(const char* text, size_t size, uint32_t fileLine) {
 
 // Numbers, blanks and other characters never hold a letter, a parenthesis
 // or a colon, so the words that matter are found by their letter alone.
-void ModuleCounter::ReadPiece(const char* at, const char* end) {
+int32_t ModuleCounter::ReadPiece(const char* at, const char* end) {
   lineNo_ = static_cast<int32_t>(static_cast<uint32_t>(lineNo_) + 1u);
   const void* nul = std::memchr(at, '\0', static_cast<size_t>(end - at));
   if (nul) end = static_cast<const char*>(nul);
@@ -48,10 +48,11 @@ void ModuleCounter::ReadPiece(const char* at, const char* end) {
       const void* close = std::memchr(at, ')', static_cast<size_t>(end - at));
       at = close ? static_cast<const char*>(close) + 1 : end;
     } else if (letter == ':' || letter == '=' || letter == '@') {
-      return;
+      return lineNo_;
     } else if (std::strchr("GHLNOPST", letter) && letter != '\0') {
       lastInt_ = ReadIntAt(at, end, lastInt_);
       if (letter == 'N') lineNo_ = lastInt_;
     }
   }
+  return lineNo_;
 }

@@ -28,9 +28,11 @@ class ModuleCounter {
   void Read(const char* text, size_t size, uint32_t fileLine);
   // The line that sets the counter to `value`, and draws nothing.
   static std::string SetTo(int32_t value) { return "N" + std::to_string(value); }
+  // Reads one piece of a line as the import does (at most 249 characters,
+  // its line feed the last of them, if it has it); the counter after it.
+  int32_t ReadPiece(const char* at, const char* end);
 
  private:
-  void ReadPiece(const char* at, const char* end);
   std::vector<CountedLine>* noted_ = nullptr;
   int32_t lineNo_ = 0;
   int32_t lastInt_ = 0;  // an N without digits takes the last integer word's

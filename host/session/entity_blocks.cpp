@@ -27,55 +27,6 @@ constexpr char kCtrlZ = 0x1A;
 // The outputs that show each entity's block.
 const char* const kOutputsShowingBlocks[] = {".svg", ".html"};
 
-// An integer as the import's word reader takes it after its letter:
-// blanks, then plus signs, then a minus; without digits the value stays
-// (negated after a minus). 32-bit arithmetic, as the import's.
-int32_t ReadIntAt(const char*& at, const char* end, int32_t value) {
-  while (at < end && *at == ' ') ++at;
-  while (at < end && *at == '+') ++at;
-  bool minus = at < end && *at == '-';
-  if (minus) ++at;
-  if (at < end && *at >= '0' && *at <= '9') {
-    uint32_t digits = 0;
-    while (at < end && *at >= '0' && *at <= '9') digits = digits * 10u + uint32_t(*at++ - '0');
-    value = static_cast<int32_t>(digits);
-  }
-  return minus ? static_cast<int32_t>(0u - static_cast<uint32_t>(value)) : value;
-}
-
-// The import's line counter through the file: +1 a line, set by N words;
-// the letters whose integer an N without digits takes are followed too.
-// Numbers, blanks and other characters never hold a letter, a parenthesis
-// or a colon, so the words that matter are found by their letter alone.
-class LineNumbering {
- public:
-  int32_t Next(const std::string& piece) {
-    lineNo_ = static_cast<int32_t>(static_cast<uint32_t>(lineNo_) + 1u);
-    const char* at = piece.data();
-    const char* end = at + piece.size();
-    const void* nul = std::memchr(at, '\0', piece.size());
-    if (nul) end = static_cast<const char*>(nul);
-    while (at < end && *at != '\n') {
-      char letter = Upper(*at++);
-      if (letter == '(') {
-        const void* close = std::memchr(at, ')', end - at);
-        at = close ? static_cast<const char*>(close) + 1 : end;
-      } else if (letter == ':' || letter == '=' || letter == '@') {
-        break;
-      } else if (std::strchr("GHLNOPST", letter) && letter != '\0') {
-        lastInt_ = ReadIntAt(at, end, lastInt_);
-        if (letter == 'N') lineNo_ = lastInt_;
-      }
-    }
-    return lineNo_;
-  }
-
- private:
-  static char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-  int32_t lineNo_ = 0;
-  int32_t lastInt_ = 0;
-};
-
 // The program read as the import reads it (a CR before a LF dropped, a
 // Ctrl-Z ending it, long lines in pieces): where each file line starts,
 // and each of the import's lines.
@@ -116,10 +67,11 @@ class ProgramScan {
     if (c == '\n' || piece_.size() == kPieceChars) EndPiece();
   }
   void EndPiece() {
-    lines_.push_back(CountedLine{numbering_.Next(piece_), static_cast<uint32_t>(starts_.size())});
+    int32_t counted = numbering_.ReadPiece(piece_.data(), piece_.data() + piece_.size());
+    lines_.push_back(CountedLine{counted, static_cast<uint32_t>(starts_.size())});
     piece_.clear();
   }
-  LineNumbering numbering_;
+  ModuleCounter numbering_;  // the import's line counter through the file
   std::string piece_;
   bool atLineStart_ = true;
   bool crHeld_ = false;
@@ -165,14 +117,17 @@ bool LabelNumber(const EntityHeader* record, uint32_t bytes, int32_t* number) {
   if (chars == 0 || chars > 11) return false;
   const char* at = text;
   const char* end = text + chars;
-  if (*at == '-') ++at;
+  bool minus = *at == '-';
+  if (minus) ++at;
   if (at == end) return false;
+  // 32-bit arithmetic, as the import's counter.
+  uint32_t digits = 0;
   for (const char* d = at; d < end; ++d) {
     if (*d < '0' || *d > '9') return false;
+    digits = digits * 10u + uint32_t(*d - '0');
   }
-  const char* from = text;
-  *number = ReadIntAt(from, end, 0);
-  return from == end;
+  *number = static_cast<int32_t>(minus ? 0u - digits : digits);
+  return true;
 }
 
 // Each entity of the drawing gets the file line of the first labelled
