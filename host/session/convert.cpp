@@ -150,18 +150,10 @@ bool Prepare(const CommandLine& line, ProgramInput* program, std::vector<Session
              DialectReading* reading, RunReport* report) {
   std::string why;
   if (!OpenProgram(line.import, program, &why)) return Failed(report, why);
-  if (!ReadSessions(line.sessions, sessions)) {
-    report->errors.push_back("a session named cannot be read (said on standard error)");
-    return false;
-  }
-  if (!OutputsWritable(line, &why)) return Failed(report, why);
-  if (!line.registry.empty() && !LoadRegistryFile(line.registry, &why)) {
-    return Failed(report, "registry file " + line.registry + ", " + why);
-  }
+  if (!PrepareRunFiles(line, sessions, report)) return false;
   if (!StoreImportSettings(line.settings, &why) || !PrepareReading(line, *program, reading, &why)) {
     return Failed(report, why);
   }
-  StoreExplodeSettings(line.explodeSettings);
   return true;
 }
 

@@ -12,6 +12,7 @@
 
 #include "host/base/file.h"
 #include "host/drawing/store.h"
+#include "host/session/summary_words.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ Json EntitiesJson(const RunReport& report) {
   Json kinds{{"point", c.points}, {"line", c.lines},         {"arc", c.arcs},
              {"circle", c.circles}, {"text", c.texts}, {"polyline", c.polylines},
              {"other", c.others}};
-  uint64_t total = uint64_t(c.points) + c.lines + c.arcs + c.circles + c.texts + c.polylines + c.others;
+  uint64_t total = EntityTotal(c);
   Json layers = Json::object();
   for (const auto& layer : report.layers) layers[layer.first] = layer.second;
   return Json{{"total", total}, {"by_kind", kinds}, {"by_layer", layers}};

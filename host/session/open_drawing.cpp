@@ -44,22 +44,12 @@ std::vector<std::string> LeftUnread(const std::string& said) {
 
 
 bool Prepare(const CommandLine& line, std::vector<Session>* sessions, RunReport* report) {
-  std::string why;
   // Looked at here first, for the reason in the converter's own words: the
   // session's open would name a session line.
   struct stat info;
   int error = stat(line.open.c_str(), &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
   if (error != 0) return Failed(report, "cannot open " + line.open + ": " + std::strerror(error));
-  if (!ReadSessions(line.sessions, sessions)) {
-    report->errors.push_back("a session named cannot be read (said on standard error)");
-    return false;
-  }
-  if (!OutputsWritable(line, &why)) return Failed(report, why);
-  if (!line.registry.empty() && !LoadRegistryFile(line.registry, &why)) {
-    return Failed(report, "registry file " + line.registry + ", " + why);
-  }
-  StoreExplodeSettings(line.explodeSettings);
-  return true;
+  return PrepareRunFiles(line, sessions, report);
 }
 
 int OpenDrawing(const CommandLine& line, RunReport* report) {

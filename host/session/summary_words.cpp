@@ -7,8 +7,10 @@
 #include <cstring>
 
 #include "host/base/text.h"
-#include "host/files/files.h"
 #include "host/base/transcript.h"
+#include "host/files/files.h"
+#include "host/registry/registry.h"
+#include "host/session/import_settings.h"
 #include "host/session/runner.h"
 
 namespace {
@@ -111,4 +113,18 @@ std::string ConverterSessionError() {
   at = 12;
   while (at < error.size() && error[at] >= '0' && error[at] <= '9') ++at;
   return error.compare(at, 2, ": ") == 0 ? error.substr(at + 2) : error;
+}
+
+bool PrepareRunFiles(const CommandLine& line, std::vector<Session>* sessions, RunReport* report) {
+  std::string why;
+  if (!ReadSessions(line.sessions, sessions)) {
+    report->errors.push_back("a session named cannot be read (said on standard error)");
+    return false;
+  }
+  if (!OutputsWritable(line, &why)) return Failed(report, why);
+  if (!line.registry.empty() && !LoadRegistryFile(line.registry, &why)) {
+    return Failed(report, "registry file " + line.registry + ", " + why);
+  }
+  StoreExplodeSettings(line.explodeSettings);
+  return true;
 }
