@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/drawing/index_pieces.h"
 #include "records/entities.h"
 
 // ---- Attributes and aids --------------------------------------------------
@@ -132,9 +133,11 @@ struct DrawingExtents {
   // Whether the point lies inside the box (false for no number).
   bool Holds(double x, double y) const { return x0 <= x && x <= x1 && y0 <= y && y <= y1; }
 };
-DrawingExtents ExtentsOfDrawing();
+// Measured on threads, the index cut in pieces of at least `leastEntries`
+// (which the tests make small): the box one pass would find.
+DrawingExtents ExtentsOfDrawing(size_t leastEntries = kEntriesAPiece);
 // The same without the texts: the box of the geometry alone.
-DrawingExtents ExtentsOfGeometry();
+DrawingExtents ExtentsOfGeometry(size_t leastEntries = kEntriesAPiece);
 
 // ---- Figures for benchmarks ------------------------------------------------
 

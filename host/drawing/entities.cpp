@@ -6,6 +6,7 @@
 
 #include "host/base/error.h"
 #include "host/drawing/drawing.h"
+#include "host/drawing/index_pieces.h"
 #include "host/drawing/sources.h"
 #include "host/drawing/store.h"
 #include "host/drawing/visit.h"
@@ -63,12 +64,15 @@ const char* UnitsWord(DrawingUnits units) {
 
 void ResizeTexts(uint32_t firstId, float height) {
   std::vector<IndexEntry>& index = DrawingIndex();
-  for (size_t i = PositionAtOrAfter(firstId, 0); i < index.size(); ++i) {
-    IndexEntry& entry = index[i];
-    if (!entry.Live() || !HoldsGeometry(entry.record, ReadableBytes(entry))) continue;
-    if (entry.record->kind != kKindText) continue;
-    reinterpret_cast<TextEntity*>(entry.record)->textSetting3 = height;
-  }
+  auto resize = [&index, height](size_t first, size_t last) {
+    for (size_t i = first; i < last; ++i) {
+      IndexEntry& entry = index[i];
+      if (!entry.Live() || !HoldsGeometry(entry.record, ReadableBytes(entry))) continue;
+      if (entry.record->kind != kKindText) continue;
+      reinterpret_cast<TextEntity*>(entry.record)->textSetting3 = height;
+    }
+  };
+  ChangeIndexInPieces(PositionAtOrAfter(firstId, 0), index.size(), resize);
 }
 
 void ExpectEntities(uint64_t count) {

@@ -5,6 +5,7 @@
 
 #include "host/base/numbers.h"
 #include "host/drawing/drawing.h"
+#include "host/drawing/index_pieces.h"
 #include "host/drawing/store.h"
 #include "host/drawing/visit.h"
 
@@ -70,20 +71,34 @@ void DrawingExtents::Add(double x, double y) {
   x1 = std::max(x1, x), y1 = std::max(y1, y);
 }
 
-DrawingExtents ExtentsOfDrawing() {
+// The box of the live entities that `counts` takes, the index shared
+// among threads: each piece's box joined in their order, corners as
+// points, is the box of one pass over them all.
+template <typename Counts>
+DrawingExtents ExtentsOf(Counts counts, size_t leastEntries) {
+  const std::vector<IndexEntry>& index = DrawingIndex();
+  auto measure = [&](size_t first, size_t last, DrawingExtents* box) {
+    for (size_t i = first; i < last; ++i) {
+      const IndexEntry& entry = index[i];
+      if (entry.Live() && counts(*entry.record)) {
+        VisitRecord(entry.record, ReadableBytes(entry), ExtentAdder{box});
+      }
+    }
+  };
   DrawingExtents box;
-  for (const IndexEntry& entry : DrawingIndex()) {
-    if (entry.Live()) VisitRecord(entry.record, ReadableBytes(entry), ExtentAdder{&box});
+  for (const DrawingExtents& piece : MeasureIndexInPieces<DrawingExtents>(0, index.size(), measure, leastEntries)) {
+    if (piece.Empty()) continue;
+    box.Add(piece.x0, piece.y0);
+    box.Add(piece.x1, piece.y1);
   }
   return box;
 }
 
-DrawingExtents ExtentsOfGeometry() {
-  DrawingExtents box;
-  for (const IndexEntry& entry : DrawingIndex()) {
-    if (entry.Live() && entry.record->kind != kKindText) {
-      VisitRecord(entry.record, ReadableBytes(entry), ExtentAdder{&box});
-    }
-  }
-  return box;
+DrawingExtents ExtentsOfDrawing(size_t leastEntries) {
+  return ExtentsOf([](const EntityHeader&) { return true; }, leastEntries);
+}
+
+DrawingExtents ExtentsOfGeometry(size_t leastEntries) {
+  return ExtentsOf([](const EntityHeader& record) { return record.kind != kKindText; },
+                   leastEntries);
 }

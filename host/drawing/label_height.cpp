@@ -10,6 +10,7 @@
 
 #include "host/base/numbers.h"
 #include "host/drawing/drawing.h"
+#include "host/drawing/index_pieces.h"
 #include "host/drawing/store.h"
 #include "host/drawing/visit.h"
 
@@ -37,20 +38,40 @@ struct Spacing {
   std::vector<uint64_t> bins = std::vector<uint64_t>(kBins, 0);
   uint64_t count = 0;
   bool started = false;
-  Point last{0, 0};
+  Point first{0, 0}, last{0, 0};
 
   void Add(const Point& at) {
-    double dx = double(at.x) - last.x, dy = double(at.y) - last.y;
-    double d = std::sqrt(dx * dx + dy * dy);
-    if (started && d > 0 && std::isfinite(d)) {
-      int octave = 0;
-      double mantissa = std::frexp(d, &octave);  // d = mantissa * 2^octave, mantissa in [0.5, 1)
-      int bin = (octave + kOctaves) * kBinsPerOctave + int((mantissa - 0.5) * 2 * kBinsPerOctave);
-      ++bins[static_cast<size_t>(std::clamp(bin, 0, kBins - 1))];
-      ++count;
+    if (started) {
+      AddDistance(last, at);
+    } else {
+      first = at;
     }
     started = true;
     last = at;
+  }
+  // The spacing of the texts after these, counted on their own: the two
+  // that meet at the join are a pair in a row as well.
+  void Join(const Spacing& after) {
+    if (!after.started) return;
+    if (started) {
+      AddDistance(last, after.first);
+    } else {
+      first = after.first;
+    }
+    for (int i = 0; i < kBins; ++i) bins[i] += after.bins[i];
+    count += after.count;
+    started = true;
+    last = after.last;
+  }
+  void AddDistance(const Point& from, const Point& to) {
+    double dx = double(to.x) - from.x, dy = double(to.y) - from.y;
+    double d = std::sqrt(dx * dx + dy * dy);
+    if (!(d > 0) || !std::isfinite(d)) return;
+    int octave = 0;
+    double mantissa = std::frexp(d, &octave);  // d = mantissa * 2^octave, mantissa in [0.5, 1)
+    int bin = (octave + kOctaves) * kBinsPerOctave + int((mantissa - 0.5) * 2 * kBinsPerOctave);
+    ++bins[static_cast<size_t>(std::clamp(bin, 0, kBins - 1))];
+    ++count;
   }
   // The lower edge of the median's bin; infinite when no two stand apart.
   double Median() const {
@@ -111,6 +132,17 @@ struct Measure {
     for (uint32_t i = 0; i < p.held; ++i) toolpath.Add(p.Node(i).x, p.Node(i).y);
   }
   void operator()(const OtherRecord&) {}
+
+  // What the entities after these measure: the boxes joined as one box
+  // takes their corners, in their order.
+  void Join(const Measure& after) {
+    if (!after.toolpath.Empty()) {
+      toolpath.Add(after.toolpath.x0, after.toolpath.y0);
+      toolpath.Add(after.toolpath.x1, after.toolpath.y1);
+    }
+    spacing.Join(after.spacing);
+    longest = std::max(longest, after.longest);
+  }
 };
 
 // The largest step at or below `height`.
@@ -125,12 +157,17 @@ double RoundedDown(double height) {
 
 }  // namespace
 
-float FittingLabelHeight(uint32_t firstId) {
-  Measure measure;
+float FittingLabelHeight(uint32_t firstId, size_t leastEntries) {
   std::vector<IndexEntry>& index = DrawingIndex();
-  for (size_t i = PositionAtOrAfter(firstId, 0); i < index.size(); ++i) {
-    if (index[i].Live()) VisitRecord(index[i].record, ReadableBytes(index[i]), measure);
-  }
+  std::vector<Measure> pieces = MeasureIndexInPieces<Measure>(
+      PositionAtOrAfter(firstId, 0), index.size(), [&index](size_t first, size_t last, Measure* m) {
+        for (size_t i = first; i < last; ++i) {
+          if (index[i].Live()) VisitRecord(index[i].record, ReadableBytes(index[i]), *m);
+        }
+      },
+      leastEntries);
+  Measure& measure = pieces.front();
+  for (size_t k = 1; k < pieces.size(); ++k) measure.Join(pieces[k]);
   double side = std::max(measure.toolpath.Width(), measure.toolpath.Height());
   if (measure.longest == 0 || !(side > 0) || !std::isfinite(side)) return 0;
   // A text reaches its width beyond the box to the right, its height above.

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "host/drawing/drawing.h"
+#include "host/drawing/index_pieces.h"
 #include "host/drawing/store.h"
 #include "records/entities.h"
 
@@ -38,8 +39,13 @@ Role RoleOf(const EntityHeader& record) {
 
 void PutProgramOnLayers() {
   for (const ProgramLayer& layer : kLayers) NameLayer(layer.number, layer.name, layer.color);
-  for (IndexEntry& entry : DrawingIndex()) {
-    if (!entry.Live() || ReadableBytes(entry) < kMinRecordLength) continue;
-    entry.record->layer = kLayers[RoleOf(*entry.record)].number;
-  }
+  std::vector<IndexEntry>& index = DrawingIndex();
+  auto put = [&index](size_t first, size_t last) {
+    for (size_t i = first; i < last; ++i) {
+      IndexEntry& entry = index[i];
+      if (!entry.Live() || ReadableBytes(entry) < kMinRecordLength) continue;
+      entry.record->layer = kLayers[RoleOf(*entry.record)].number;
+    }
+  };
+  ChangeIndexInPieces(0, index.size(), put);
 }

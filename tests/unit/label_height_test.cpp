@@ -2,6 +2,8 @@
 // small drawings, each with the height the rule gives.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,12 +39,50 @@ const FitCase kCases[] = {
     {"all at one point", {3, 3, 3, 3}, {{3, 3, "10"}}, 0},
 };
 
+// The index is measured in pieces on threads: cut at every entry, the
+// texts that meet at a cut are still a pair in a row.
 TEST(LabelHeight, FitsTheDrawing) {
   for (const FitCase& c : kCases) {
     ResetDrawing();
     if (!c.line.empty()) AddLine(c.line[0], c.line[1], c.line[2], c.line[3]);
     for (const Label& label : c.labels) AddText(label.x, label.y, label.text);
     EXPECT_FLOAT_EQ(FittingLabelHeight(1), c.height) << c.name;
+    EXPECT_FLOAT_EQ(FittingLabelHeight(1, 1), c.height) << c.name << ", cut at every entry";
+  }
+  ResetDrawing();
+}
+
+// A drawing of every kind, the boxes' corners at zeros of both signs:
+// measured in pieces of every size, the box and the height are those of
+// one pass, to the sign of a zero.
+TEST(LabelHeight, PiecesMeasureAsOnePass) {
+  ResetDrawing();
+  AddLine(0.0f, -0.0f, 5, 5);
+  for (int i = 0; i < 300; ++i) {
+    float x = float(i % 17) - 8, y = float(i % 23) * 0.5f;
+    switch (i % 5) {
+      case 0: AddLine(x, y, -x, y + 1); break;
+      case 1: AddArc(x, y, 2 + float(i % 3), float(i * 7 % 360), i % 2 ? 120.0f : -200.0f); break;
+      case 2: AddText(x * 3, y, std::to_string(i * 10)); break;
+      case 3: AddCircle(x, -y, 0.5f); break;
+      default: AddPoint(i % 2 ? -0.0f : 0.0f, -8 - float(i % 3)); break;
+    }
+  }
+  AddPoint(-0.0f, 0.0f);
+  constexpr size_t kOnePass = SIZE_MAX;
+  const DrawingExtents whole = ExtentsOfDrawing(kOnePass), geometry = ExtentsOfGeometry(kOnePass);
+  const float height = FittingLabelHeight(1, kOnePass);
+  auto same = [](const DrawingExtents& a, const DrawingExtents& b) {
+    double sa[] = {a.x0, a.y0, a.x1, a.y1}, sb[] = {b.x0, b.y0, b.x1, b.y1};
+    for (int i = 0; i < 4; ++i) {
+      if (sa[i] != sb[i] || std::signbit(sa[i]) != std::signbit(sb[i])) return false;
+    }
+    return true;
+  };
+  for (size_t least : {1, 2, 7, 50, 151}) {
+    EXPECT_TRUE(same(ExtentsOfDrawing(least), whole)) << least;
+    EXPECT_TRUE(same(ExtentsOfGeometry(least), geometry)) << least;
+    EXPECT_EQ(FittingLabelHeight(1, least), height) << least;
   }
   ResetDrawing();
 }
