@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/base/threads.h"
@@ -61,7 +62,11 @@ std::vector<Result> MeasureIndexInPieces(size_t begin, size_t end, Measure measu
                                          size_t leastEntries = kEntriesAPiece) {
   std::vector<Result> results(IndexPieces(begin, end, leastEntries));
   VisitPieces(begin, end, results.size(), [&](size_t k, size_t first, size_t last) {
-    measure(first, last, &results[k]);
+    // Measured apart from the others' results: results side by side share
+    // cache lines, which each entry's measure would pass between threads.
+    Result result;
+    measure(first, last, &result);
+    results[k] = std::move(result);
   });
   return results;
 }
