@@ -1,10 +1,13 @@
 // A pass over a stretch of the drawing's index shared among threads: the
-// stretch cut into pieces in their order, one a thread, each piece's result
-// kept apart for the caller to join in that order, so that what it finds
-// is what one pass from the first entry to the last would find.
+// stretch cut into pieces in their order, which the threads take one after
+// another as each is done (a thread that shares its processor with another
+// takes fewer), each piece's result kept apart for the caller to join in
+// their order, so that what it finds is what one pass from the first entry
+// to the last would find.
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <thread>
 #include <utility>
@@ -12,37 +15,41 @@
 
 #include "host/base/threads.h"
 
-// The fewest entries worth a thread of their own: below this a thread's
+// The fewest entries worth a piece of their own: below this a thread's
 // start costs more than the pass over its piece.
-constexpr size_t kEntriesAPiece = 1 << 16;
+constexpr size_t kEntriesAPiece = 1 << 15;
+// Pieces a thread, so that threads slowed by others are evened out.
+constexpr size_t kPiecesAThread = 4;
 
 // How many pieces [begin, end) is cut into: one for a stretch of fewer
 // than twice `leastEntries` or a process that may run on one processor.
 inline size_t IndexPieces(size_t begin, size_t end, size_t leastEntries) {
   size_t entries = end > begin ? end - begin : 0;
-  size_t pieces = std::min<size_t>(UsableProcessors(), entries / std::max<size_t>(leastEntries, 1));
+  size_t processors = UsableProcessors();
+  if (processors < 2) return 1;
+  size_t pieces = std::min(processors * kPiecesAThread, entries / std::max<size_t>(leastEntries, 1));
   return std::max<size_t>(pieces, 1);
 }
 
 // Calls visit(k, first, last) for the k-th of `pieces` pieces [first, last)
-// of [begin, end), each on a thread of its own where one can be had (on the
-// calling thread otherwise, which takes piece 0 once it started the
-// others), and returns once every piece is visited.
+// of [begin, end), the pieces taken in their order by the calling thread
+// and by as many more as the process may run on (fewer where the system
+// gives none), and returns once every piece is visited.
 template <typename Visit>
 void VisitPieces(size_t begin, size_t end, size_t pieces, Visit visit) {
   size_t entries = end > begin ? end - begin : 0;
   auto bound = [&](size_t k) { return begin + entries * k / pieces; };
-  std::vector<std::thread> threads(pieces);
-  for (size_t k = 1; k < pieces; ++k) {
-    threads[k] = TryThread([&, k] { visit(k, bound(k), bound(k + 1)); });
-  }
-  visit(0, bound(0), bound(1));
-  for (size_t k = 1; k < pieces; ++k) {
-    if (threads[k].joinable()) {
-      threads[k].join();
-    } else {
+  std::atomic<size_t> next{0};
+  auto take = [&] {
+    for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < pieces;) {
       visit(k, bound(k), bound(k + 1));
     }
+  };
+  std::vector<std::thread> threads(std::min<size_t>(UsableProcessors(), pieces) - 1);
+  for (std::thread& thread : threads) thread = TryThread(take);
+  take();
+  for (std::thread& thread : threads) {
+    if (thread.joinable()) thread.join();
   }
 }
 
