@@ -27,7 +27,7 @@ constexpr double kSteps[] = {1, 1.25, 1.5, 2, 2.5, 3, 4, 5, 6, 8};
 // The spacing of the labels is counted in bins of 1/32 of an octave's
 // start, from 2^-64 to 2^64 drawing units: its median known within 6%, in
 // memory that does not grow with the program.
-constexpr int kBinsPerOctave = 32;
+constexpr int kBinsPerOctave = 32;  // five bits of the fraction
 constexpr int kOctaves = 64;
 constexpr int kBins = 2 * kOctaves * kBinsPerOctave;
 
@@ -67,9 +67,12 @@ struct Spacing {
     double dx = double(to.x) - from.x, dy = double(to.y) - from.y;
     double d = std::sqrt(dx * dx + dy * dy);
     if (!(d > 0) || !std::isfinite(d)) return;
-    int octave = 0;
-    double mantissa = std::frexp(d, &octave);  // d = mantissa * 2^octave, mantissa in [0.5, 1)
-    int bin = (octave + kOctaves) * kBinsPerOctave + int((mantissa - 0.5) * 2 * kBinsPerOctave);
+    // d = 1.f * 2^e, a normal double (the points are floats): its octave
+    // is e + 1 and its bin within it the fraction's leading five bits.
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    int octave = int((bits >> 52) & 0x7FF) - 1023 + 1;
+    int bin = (octave + kOctaves) * kBinsPerOctave + int((bits >> 47) & (kBinsPerOctave - 1));
     ++bins[static_cast<size_t>(std::clamp(bin, 0, kBins - 1))];
     ++count;
   }
