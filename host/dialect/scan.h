@@ -16,6 +16,10 @@ struct FirstLines {
   bool more = false;
 
   void Add(uint64_t line);
+  // The lines of a later part of the program, numbered from 1 at its
+  // start, `lineOffset` lines after this one's: as if each had been added
+  // here in turn.
+  void Append(const FirstLines& later, uint64_t lineOffset);
   // "line 3", "lines 1, 2, 5, ..."
   std::string Text() const;
 };
@@ -60,8 +64,9 @@ struct ProgramScan {
   FirstLines& Of(Construct c) { return found[static_cast<int>(c)]; }
 };
 
-// Reads the program held open at `fd` from its start. False when it can't
-// be read.
+// Reads the program held open at `fd` from its start, on as many threads
+// as the process may run on where the file is large enough to share out.
+// The descriptor's offset is left anywhere. False when it can't be read.
 bool ScanProgram(int fd, ProgramScan* scan);
 
 // Whether the construct has a meaning only for today's controllers, so

@@ -1,0 +1,238 @@
+// The scan of a large program in pieces, one a thread, each piece a run of
+// whole lines read with positioned reads (the descriptor's offset is left
+// to its other readers), put together in the file's order.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "host/base/threads.h"
+#include "host/dialect/g_codes.h"
+#include "host/dialect/scan_piece.h"
+
+namespace {
+
+constexpr char kCtrlZ = 0x1A;
+// A piece is read so many bytes at a time (more for a line that is longer).
+constexpr size_t kReadBytes = 1 << 18;
+// A file shorter than two pieces of this size is read in order: threads
+// would cost more than they save.
+constexpr uint64_t kLeastPieceBytes = 1 << 20;
+// How far past a split a line feed is looked for; where a line is longer
+// than that, its piece goes on into the next one.
+constexpr size_t kSplitSearchBytes = 1 << 16;
+// The end of the last piece: the file's, whatever its size is by then.
+constexpr uint64_t kFileEnd = UINT64_MAX;
+
+#ifndef _WIN32
+
+// A positioned read of up to `size` bytes at `offset`: how many were read,
+// 0 at the file's end, < 0 on failure.
+ssize_t ReadAt(int fd, char* into, size_t size, uint64_t offset) {
+  for (;;) {
+    ssize_t n = pread(fd, into, size, static_cast<off_t>(offset));
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+// Where the first line that starts at or after `offset` (> 0) starts: just
+// after the first line feed at or after offset - 1. False where the file
+// holds none there or within kSplitSearchBytes, or can't be read.
+bool LineStartFrom(int fd, uint64_t offset, uint64_t* start) {
+  std::unique_ptr<char[]> bytes(new char[kSplitSearchBytes]);
+  ssize_t n = ReadAt(fd, bytes.get(), kSplitSearchBytes, offset - 1);
+  if (n <= 0) return false;
+  const void* feed = std::memchr(bytes.get(), '\n', static_cast<size_t>(n));
+  if (!feed) return false;
+  *start = offset + static_cast<uint64_t>(static_cast<const char*>(feed) - bytes.get());
+  return true;
+}
+
+// One line of the piece, its line feed cut off: a CR right before the end
+// is no part of it.
+void ScanPieceLine(const char* at, const char* end, PieceScan* piece, ScanState* state) {
+  if (end > at && end[-1] == '\r') --end;
+  ScanLine(at, end, ++piece->lines, state, &piece->found, &piece->entry);
+}
+
+// Scans bytes [begin, end) of `fd`, whole lines each ending at a line
+// feed, or up to the file's end where `end` is kFileEnd; there the last
+// line needs no line feed, and is a line where it holds anything but a CR.
+// A Ctrl-Z ends the file. False when a read fails, or where a piece that
+// is not the last one doesn't end at a line feed (the file changed).
+bool ScanPiece(int fd, uint64_t begin, uint64_t end, PieceScan* piece) {
+  ScanState state = UnknownEntry();
+  std::vector<char> buffer(kReadBytes);
+  size_t kept = 0;  // the bytes of a line begun, at the buffer's start
+  for (uint64_t at = begin;;) {
+    if (buffer.size() - kept < kReadBytes / 2) buffer.resize(buffer.size() * 2);
+    size_t room = buffer.size() - kept;
+    size_t wanted = end == kFileEnd ? room : static_cast<size_t>(std::min<uint64_t>(room, end - at));
+    ssize_t n = wanted > 0 ? ReadAt(fd, buffer.data() + kept, wanted, at) : 0;
+    if (n < 0 || (n == 0 && end != kFileEnd && at < end)) return false;
+    at += static_cast<uint64_t>(n);
+    char* read = buffer.data() + kept;
+    const char* stop = static_cast<const char*>(std::memchr(read, kCtrlZ, static_cast<size_t>(n)));
+    const char* limit = stop ? stop : read + n;
+    const char* line = buffer.data();
+    for (const char* feed; (feed = static_cast<const char*>(
+                                std::memchr(line, '\n', static_cast<size_t>(limit - line))));
+         line = feed + 1) {
+      ScanPieceLine(line, feed, piece, &state);
+    }
+    if (stop || n == 0) {
+      if (!stop && end != kFileEnd && line < limit) return false;
+      const char* last = limit > line && limit[-1] == '\r' ? limit - 1 : limit;
+      if (last > line) ScanPieceLine(line, limit, piece, &state);
+      piece->ended = stop != nullptr;
+      break;
+    }
+    kept = static_cast<size_t>(limit - line);
+    std::memmove(buffer.data(), line, kept);
+  }
+  piece->exit = state;
+  return true;
+}
+
+// The pieces' starts: the file's, and the line start after each split.
+std::vector<uint64_t> PieceStarts(int fd, const std::vector<uint64_t>& splits) {
+  std::vector<uint64_t> starts{0};
+  for (uint64_t split : splits) {
+    uint64_t start = 0;
+    if (split > 0 && LineStartFrom(fd, split, &start) && start > starts.back()) {
+      starts.push_back(start);
+    }
+  }
+  return starts;
+}
+
+#endif  // _WIN32
+
+// Adds each item of a list "A and B" to another, in order.
+void AddEachOnce(std::string* list, const std::string& items) {
+  static const std::string kAnd = " and ";
+  for (size_t at = 0; at < items.size();) {
+    size_t next = items.find(kAnd, at);
+    if (next == std::string::npos) next = items.size();
+    AddOnce(list, items.substr(at, next - at));
+    at = next == items.size() ? next : next + kAnd.size();
+  }
+}
+
+// What the piece found that depends on the state it starts in, settled by
+// `state`, the state the pieces before it left.
+void MergeEntryDependent(const EntryDependent& entry, const ScanState& state, uint64_t offset,
+                         ProgramScan* scan) {
+  int arc = state.motion == 20 || state.motion == 30 ? 1 : 0;
+  int plane = (state.plane - 170) / 10;
+  scan->Of(Construct::kPlaneArc).Append(entry.planeArcs[arc][plane], offset);
+  AddEachOnce(&scan->planes, entry.planes[arc][plane]);
+  if (IsCycleCode(state.motion)) {
+    scan->Of(Construct::kCannedCycle).Append(entry.cycles, offset);
+    scan->Of(Construct::kCycleLetter).Append(entry.cycleLetters, offset);
+  }
+}
+
+// What the piece found by itself, its lines `offset` after the program's
+// first. The unit switch is the program's, settled after the last piece.
+void MergeFound(const ProgramScan& found, uint64_t offset, ProgramScan* scan) {
+  for (int c = 0; c < static_cast<int>(Construct::kCount); ++c) {
+    if (c != static_cast<int>(Construct::kUnitSwitch)) scan->found[c].Append(found.found[c], offset);
+  }
+  scan->coordinates += found.coordinates;
+  scan->noPoint.Append(found.noPoint, offset);
+  for (const std::string& letter : found.otherLetters) {
+    if (std::find(scan->otherLetters.begin(), scan->otherLetters.end(), letter) ==
+        scan->otherLetters.end()) {
+      scan->otherLetters.push_back(letter);
+    }
+  }
+  AddEachOnce(&scan->centreModes, found.centreModes);
+  AddEachOnce(&scan->planes, found.planes);
+  scan->definesSubprograms = scan->definesSubprograms || found.definesSubprograms;
+  if (scan->firstUnits == DrawingUnits::kUnknown) scan->firstUnits = found.firstUnits;
+}
+
+// The state after a piece that left `exit`: what it set, and the first
+// two lines of the program that hold anything.
+void PassOver(const ScanState& exit, ScanState* state) {
+  if (exit.plane != kUnknownPlane) state->plane = exit.plane;
+  if (exit.motion != kUnknownMotion) state->motion = exit.motion;
+  for (int i = 0; i < exit.starts && state->starts < 2; ++i, ++state->starts) {
+    state->percentStart[state->starts] = exit.percentStart[i];
+    state->numberStart[state->starts] = exit.numberStart[i];
+  }
+}
+
+}  // namespace
+
+void MergePieces(const std::vector<PieceScan>& pieces, ProgramScan* scan) {
+  ScanState state;  // the program's start
+  uint64_t lines = 0;
+  for (const PieceScan& piece : pieces) {
+    MergeEntryDependent(piece.entry, state, lines, scan);
+    MergeFound(piece.found, lines, scan);
+    PassOver(piece.exit, &state);
+    lines += piece.lines;
+    if (piece.ended) break;
+  }
+  // Every G20 or G21 of the units other than the first ones switches them.
+  if (scan->firstUnits != DrawingUnits::kUnknown) {
+    scan->Of(Construct::kUnitSwitch) = scan->Of(scan->firstUnits == DrawingUnits::kInches
+                                                    ? Construct::kMillimetres
+                                                    : Construct::kInches);
+  }
+  scan->tapeFormat = state.starts == 2 && state.percentStart[0] && state.numberStart[1] &&
+                     scan->Of(Construct::kSemicolonComment).count == 0;
+}
+
+bool ScanProgramInPieces(int fd, const std::vector<uint64_t>& splits, unsigned threads,
+                         ProgramScan* scan) {
+#ifdef _WIN32
+  (void)fd, (void)splits, (void)threads, (void)scan;
+  return false;  // no positioned reads: the scan in order
+#else
+  std::vector<uint64_t> starts = PieceStarts(fd, splits);
+  size_t count = starts.size();
+  std::vector<PieceScan> pieces(count);
+  std::unique_ptr<bool[]> read(new bool[count]());
+  std::atomic<size_t> next{0};
+  auto scanPieces = [&] {
+    for (size_t i; (i = next++) < count;) {
+      read[i] = ScanPiece(fd, starts[i], i + 1 < count ? starts[i + 1] : kFileEnd, &pieces[i]);
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (size_t t = 1; t < std::min<size_t>(threads, count); ++t) {
+    std::thread helper = TryThread(scanPieces);
+    if (!helper.joinable()) break;  // the pieces left are the caller's
+    helpers.push_back(std::move(helper));
+  }
+  scanPieces();
+  for (std::thread& helper : helpers) helper.join();
+  if (!std::all_of(read.get(), read.get() + count, [](bool ok) { return ok; })) return false;
+  ProgramScan merged;
+  MergePieces(pieces, &merged);
+  *scan = std::move(merged);
+  return true;
+#endif
+}
+
+bool ScanProgram(int fd, ProgramScan* scan) {
+  unsigned threads = UsableProcessors();
+  struct stat info;
+  if (threads >= 2 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      static_cast<uint64_t>(info.st_size) >= 2 * kLeastPieceBytes) {
+    uint64_t size = static_cast<uint64_t>(info.st_size);
+    uint64_t count = std::min<uint64_t>(threads, size / kLeastPieceBytes);
+    std::vector<uint64_t> splits;
+    for (uint64_t i = 1; i < count; ++i) splits.push_back(size * i / count);
+    if (ScanProgramInPieces(fd, splits, threads, scan)) return true;
+  }
+  return ScanProgramInOrder(fd, scan);
+}
