@@ -226,20 +226,20 @@ bool IsArcMotion(int motion) { return motion == 20 || motion == 30; }
 void NoteEntryDependentMove(const LineFlags& flags, uint64_t line, const ScanState& state,
                             ProgramScan* scan, EntryDependent* entry) {
   bool motionKnown = state.motion != kUnknownMotion;
-  FirstLines& cycles = motionKnown ? scan->Of(Construct::kCannedCycle) : entry->cycles;
-  FirstLines& letters = motionKnown ? scan->Of(Construct::kCycleLetter) : entry->cycleLetters;
-  if (!motionKnown || IsCycleCode(state.motion)) {
-    cycles.Add(line);
-    if (flags.cycleLetter) letters.Add(line);
+  if (!motionKnown) {
+    entry->cycles.Add(line);
+    if (flags.cycleLetter) entry->cycleLetters.Add(line);
+  } else if (IsCycleCode(state.motion)) {
+    scan->Of(Construct::kCannedCycle).Add(line);
+    if (flags.cycleLetter) scan->Of(Construct::kCycleLetter).Add(line);
   }
-  for (int arcEntry = 0; arcEntry < 2; ++arcEntry) {
-    if (!(motionKnown ? IsArcMotion(state.motion) : arcEntry == 1)) continue;
-    for (int planeEntry = 0; planeEntry < 3; ++planeEntry) {
-      int plane = state.plane != kUnknownPlane ? state.plane : 170 + 10 * planeEntry;
-      if (plane == 170) continue;
-      entry->planeArcs[arcEntry][planeEntry].Add(line);
-      AddOnce(&entry->planes[arcEntry][planeEntry], plane == 180 ? "G18" : "G19");
-    }
+  if (motionKnown) {
+    if (IsArcMotion(state.motion)) entry->unsetPlaneArcs.Add(line);
+  } else if (state.plane == kUnknownPlane) {
+    entry->unsetArcs.Add(line);
+  } else if (state.plane != 170) {
+    entry->unsetMotionArcs.Add(line);
+    AddOnce(&entry->unsetMotionPlanes, state.plane == 180 ? "G18" : "G19");
   }
 }
 

@@ -36,17 +36,25 @@ inline ScanState UnknownEntry() {
   return state;
 }
 
-// What a piece finds that depends on the state it starts in: lines from
-// its start up to where it has set the plane and the motion itself, so
-// that they stand before anything of the same kind the piece settled.
+// What a piece finds that depends on the state it starts in: axis moves
+// from its start up to where it has set the plane and the motion itself,
+// so that they stand before anything of the same kind the piece settled.
+// Until then the piece is first in neither set, then in one of them: it
+// sets the motion first (arcs whose plane is unknown), or the plane first
+// (moves whose motion is unknown), or both on one line.
 struct EntryDependent {
-  // An axis move of an arc out of the plane of G17, by the state the piece
-  // starts in: [1] where that motion is an arc, [0] where not; then the
-  // plane G17, G18, G19.
-  FirstLines planeArcs[2][3];
-  std::string planes[2][3];  // the planes of those arcs, as ProgramScan::planes
-  // Axis moves before the piece sets the motion: drilling blocks where the
-  // piece starts in a drilling cycle.
+  // Neither set: arcs out of the plane of G17 where the piece starts in an
+  // arc in the plane of G18 or G19.
+  FirstLines unsetArcs;
+  // An arc, the plane not set: arcs out of the plane of G17 where the
+  // piece starts in the plane of G18 or G19.
+  FirstLines unsetPlaneArcs;
+  // The plane set to G18 or G19, the motion not: arcs where the piece
+  // starts in an arc; and their planes, as ProgramScan::planes.
+  FirstLines unsetMotionArcs;
+  std::string unsetMotionPlanes;
+  // The motion not set: drilling blocks where the piece starts in a
+  // drilling cycle.
   FirstLines cycles, cycleLetters;
 };
 

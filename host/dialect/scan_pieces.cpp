@@ -60,13 +60,14 @@ void ScanPieceLine(const char* at, const char* end, PieceScan* piece, ScanState*
   ScanLine(at, end, ++piece->lines, state, &piece->found, &piece->entry);
 }
 
-// Scans bytes [begin, end) of `fd`, whole lines each ending at a line
+// Scans bytes [begin, end) of `fd` from the state the program starts in,
+// or from an unknown one after its start: whole lines each ending at a line
 // feed, or up to the file's end where `end` is kFileEnd; there the last
 // line needs no line feed, and is a line where it holds anything but a CR.
 // A Ctrl-Z ends the file. False when a read fails, or where a piece that
 // is not the last one doesn't end at a line feed (the file changed).
 bool ScanPiece(int fd, uint64_t begin, uint64_t end, PieceScan* piece) {
-  ScanState state = UnknownEntry();
+  ScanState state = begin == 0 ? ScanState() : UnknownEntry();
   std::vector<char> buffer(kReadBytes);
   size_t kept = 0;  // the bytes of a line begun, at the buffer's start
   for (uint64_t at = begin;;) {
@@ -128,10 +129,22 @@ void AddEachOnce(std::string* list, const std::string& items) {
 // `state`, the state the pieces before it left.
 void MergeEntryDependent(const EntryDependent& entry, const ScanState& state, uint64_t offset,
                          ProgramScan* scan) {
-  int arc = state.motion == 20 || state.motion == 30 ? 1 : 0;
-  int plane = (state.plane - 170) / 10;
-  scan->Of(Construct::kPlaneArc).Append(entry.planeArcs[arc][plane], offset);
-  AddEachOnce(&scan->planes, entry.planes[arc][plane]);
+  FirstLines& arcs = scan->Of(Construct::kPlaneArc);
+  bool arc = state.motion == 20 || state.motion == 30;
+  bool outOfPlane = state.plane != 170;
+  const char* plane = state.plane == 180 ? "G18" : "G19";
+  if (arc && outOfPlane && entry.unsetArcs.count > 0) {
+    arcs.Append(entry.unsetArcs, offset);
+    AddOnce(&scan->planes, plane);
+  }
+  if (outOfPlane && entry.unsetPlaneArcs.count > 0) {
+    arcs.Append(entry.unsetPlaneArcs, offset);
+    AddOnce(&scan->planes, plane);
+  }
+  if (arc) {
+    arcs.Append(entry.unsetMotionArcs, offset);
+    AddEachOnce(&scan->planes, entry.unsetMotionPlanes);
+  }
   if (IsCycleCode(state.motion)) {
     scan->Of(Construct::kCannedCycle).Append(entry.cycles, offset);
     scan->Of(Construct::kCycleLetter).Append(entry.cycleLetters, offset);
