@@ -59,6 +59,12 @@ struct ProgramScan {
   std::vector<std::string> otherLetters;  // the letters of kOtherLetter, each once
   std::string centreModes;                // "G91.1", "G90.1", both: as found first
   std::string planes;                     // "G18", "G19", "G18 and G19"
+  // The lines as the import counts them, where the scan counted them (the
+  // scan in order doesn't): the file's, each ended by a line feed or by the
+  // file's end (a last one of a lone CR too), and the import's, which reads
+  // a line of more than 249 characters in pieces of 249 and numbers each.
+  bool linesCounted = false;
+  uint64_t fileLines = 0, importLines = 0;
 
   const FirstLines& Of(Construct c) const { return found[static_cast<int>(c)]; }
   FirstLines& Of(Construct c) { return found[static_cast<int>(c)]; }

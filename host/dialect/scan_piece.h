@@ -63,6 +63,7 @@ struct PieceScan {
   EntryDependent entry;
   ScanState exit;       // as the piece leaves it (unknown where never set)
   uint64_t lines = 0;   // the lines read
+  uint64_t fileLines = 0, importLines = 0;  // as ProgramScan's
   bool ended = false;   // a Ctrl-Z ended the file in the piece
 };
 

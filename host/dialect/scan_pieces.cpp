@@ -20,12 +20,14 @@ namespace {
 constexpr char kCtrlZ = 0x1A;
 // A piece is read so many bytes at a time (more for a line that is longer).
 constexpr size_t kReadBytes = 1 << 18;
-// A file shorter than two pieces of this size is read in order: threads
-// would cost more than they save.
+// The least size of a piece: a file shorter than two is read as one piece,
+// where threads would cost more than they save.
 constexpr uint64_t kLeastPieceBytes = 1 << 20;
 // How far past a split a line feed is looked for; where a line is longer
 // than that, its piece goes on into the next one.
 constexpr size_t kSplitSearchBytes = 1 << 16;
+// The import reads a line in pieces of at most so many characters.
+constexpr uint64_t kImportPieceChars = 249;
 // The end of the last piece: the file's, whatever its size is by then.
 constexpr uint64_t kFileEnd = UINT64_MAX;
 
@@ -53,11 +55,29 @@ bool LineStartFrom(int fd, uint64_t offset, uint64_t* start) {
   return true;
 }
 
-// One line of the piece, its line feed cut off: a CR right before the end
-// is no part of it.
-void ScanPieceLine(const char* at, const char* end, PieceScan* piece, ScanState* state) {
-  if (end > at && end[-1] == '\r') --end;
+// The import's lines of a line of `chars` characters, its line feed
+// counted.
+uint64_t ImportPieces(uint64_t chars) {
+  return chars <= kImportPieceChars ? 1 : (chars + kImportPieceChars - 1) / kImportPieceChars;
+}
+
+// One line of the piece, up to its line feed: a CR right before it is no
+// part of it.
+void ScanPieceLine(const char* at, const char* feed, PieceScan* piece, ScanState* state) {
+  const char* end = feed > at && feed[-1] == '\r' ? feed - 1 : feed;
+  ++piece->fileLines;
+  piece->importLines += ImportPieces(static_cast<uint64_t>(end - at) + 1);
   ScanLine(at, end, ++piece->lines, state, &piece->found, &piece->entry);
+}
+
+// The last line, ended by the file's end or by a Ctrl-Z: a line where it
+// holds anything but a CR; counted where it holds anything.
+void ScanLastLine(const char* at, const char* limit, PieceScan* piece, ScanState* state) {
+  if (limit == at) return;
+  ++piece->fileLines;
+  piece->importLines += ImportPieces(static_cast<uint64_t>(limit - at));
+  const char* end = limit[-1] == '\r' ? limit - 1 : limit;
+  if (end > at) ScanLine(at, end, ++piece->lines, state, &piece->found, &piece->entry);
 }
 
 // Scans bytes [begin, end) of `fd` from the state the program starts in,
@@ -88,8 +108,7 @@ bool ScanPiece(int fd, uint64_t begin, uint64_t end, PieceScan* piece) {
     }
     if (stop || n == 0) {
       if (!stop && end != kFileEnd && line < limit) return false;
-      const char* last = limit > line && limit[-1] == '\r' ? limit - 1 : limit;
-      if (last > line) ScanPieceLine(line, limit, piece, &state);
+      ScanLastLine(line, limit, piece, &state);
       piece->ended = stop != nullptr;
       break;
     }
@@ -192,6 +211,8 @@ void MergePieces(const std::vector<PieceScan>& pieces, ProgramScan* scan) {
     MergeFound(piece.found, lines, scan);
     PassOver(piece.exit, &state);
     lines += piece.lines;
+    scan->fileLines += piece.fileLines;
+    scan->importLines += piece.importLines;
     if (piece.ended) break;
   }
   // Every G20 or G21 of the units other than the first ones switches them.
@@ -202,6 +223,7 @@ void MergePieces(const std::vector<PieceScan>& pieces, ProgramScan* scan) {
   }
   scan->tapeFormat = state.starts == 2 && state.percentStart[0] && state.numberStart[1] &&
                      scan->Of(Construct::kSemicolonComment).count == 0;
+  scan->linesCounted = true;
 }
 
 bool ScanProgramInPieces(int fd, const std::vector<uint64_t>& splits, unsigned threads,
@@ -237,12 +259,13 @@ bool ScanProgramInPieces(int fd, const std::vector<uint64_t>& splits, unsigned t
 }
 
 bool ScanProgram(int fd, ProgramScan* scan) {
+  // Read as pieces even where there is one, on the calling thread: the
+  // pieces count the lines besides.
   unsigned threads = UsableProcessors();
   struct stat info;
-  if (threads >= 2 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-      static_cast<uint64_t>(info.st_size) >= 2 * kLeastPieceBytes) {
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
     uint64_t size = static_cast<uint64_t>(info.st_size);
-    uint64_t count = std::min<uint64_t>(threads, size / kLeastPieceBytes);
+    uint64_t count = std::max<uint64_t>(1, std::min<uint64_t>(threads, size / kLeastPieceBytes));
     std::vector<uint64_t> splits;
     for (uint64_t i = 1; i < count; ++i) splits.push_back(size * i / count);
     if (ScanProgramInPieces(fd, splits, threads, scan)) return true;

@@ -17,6 +17,7 @@
 
 #include "host/dialect/scan.h"
 #include "host/dialect/scan_piece.h"
+#include "host/session/program_input.h"
 
 namespace {
 
@@ -47,6 +48,15 @@ std::string Fields(const ProgramScan& scan) {
        << Joined(scan.otherLetters) << "\ncentreModes " << scan.centreModes << "\nplanes "
        << scan.planes << "\n";
   return text.str();
+}
+
+// The bytes with their line ends and Ctrl-Zs shown, a long run cut short.
+std::string Printable(const std::string& bytes) {
+  std::string shown;
+  for (char c : bytes.substr(0, 80)) {
+    shown += c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\x1A' ? "^Z" : std::string(1, c);
+  }
+  return bytes.size() > 80 ? shown + "..." : shown;
 }
 
 // A file of no name holding `bytes`, open for reading.
@@ -183,6 +193,41 @@ TEST(ProgramScan, LargeProgramScansAsInOrder) {
   ASSERT_TRUE(ScanProgram(fd, &scan));
   EXPECT_EQ(Fields(scan), InOrder(fd));
   close(fd);
+}
+
+// The lines the pieces count as they go, as the converter's own count of
+// the file held counts them, wherever the file is split.
+TEST(ProgramScan, PiecesCountTheLinesAsTheConverterDoes) {
+  std::vector<std::string> programs;
+  for (const Program& program : kPrograms) programs.push_back(program.text);
+  for (size_t chars : {247u, 248u, 249u, 250u, 498u, 499u, 600u}) {
+    std::string line(chars, 'X');
+    programs.push_back("G1\n" + line + "\n" + line + "\r\n" + line + "\r" + line);
+    programs.push_back(line + "\x1A" + line);
+  }
+  programs.push_back("G1 X1\n\r");
+  programs.push_back("\n\n\r\n");
+  std::string path = testing::TempDir() + "program_scan_lines.nc";
+  for (const std::string& bytes : programs) {
+    FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+    ProgramInput program;
+    std::string why;
+    ASSERT_TRUE(OpenProgram(path, &program, &why)) << why;
+    ProgramLines counted = CountProgramLines(program);
+    uint64_t step = bytes.size() < 100 ? 1 : 7;  // at every byte of a short program
+    for (uint64_t split = 1; split <= bytes.size(); split += step) {
+      ProgramScan scan;
+      ASSERT_TRUE(ScanProgramInPieces(program.fd, {split, split + 251}, 2, &scan));
+      ASSERT_TRUE(scan.linesCounted);
+      EXPECT_EQ(scan.fileLines, counted.file) << Printable(bytes) << ", split at " << split;
+      EXPECT_EQ(scan.importLines, counted.import) << Printable(bytes) << ", split at " << split;
+    }
+    CloseProgram(&program);
+  }
+  std::remove(path.c_str());
 }
 
 // The comparison sees a change of any one field.
