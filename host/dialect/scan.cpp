@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr size_t kLinesShown = 5;
-
 // The construct a G code stands for, where it stands for one.
 struct GConstruct {
   int code;  // the number times ten: 911 for G91.1
@@ -322,7 +320,7 @@ void ScanLine(const char* at, const char* end, uint64_t line, ScanState* state,
 void FirstLines::Add(uint64_t line) {
   ++count;
   if (!first.empty() && first.back() == line) return;
-  if (first.size() < kLinesShown) {
+  if (first.size() < kShown) {
     first.push_back(line);
   } else {
     more = true;
@@ -340,7 +338,7 @@ void FirstLines::Append(const FirstLines& later, uint64_t lineOffset) {
   for (uint64_t line : later.first) {
     uint64_t numbered = line + lineOffset;
     if (!first.empty() && first.back() == numbered) continue;
-    if (first.size() < kLinesShown) {
+    if (first.size() < kShown) {
       first.push_back(numbered);
     } else {
       more = true;

@@ -3,6 +3,7 @@
 // --dialect auto chooses by, and what the summary names in either reading.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 
 // File line numbers, of which the first few distinct ones are kept.
 struct FirstLines {
+  static constexpr size_t kShown = 5;  // the most lines kept in `first`
   uint64_t count = 0;
   std::vector<uint64_t> first;
   bool more = false;

@@ -3,13 +3,17 @@
 // to its other readers), put together in the file's order.
 #include <sys/stat.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <pthread.h>
+#include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
-#include <thread>
 
 #include "host/base/threads.h"
 #include "host/dialect/g_codes.h"
@@ -86,9 +90,9 @@ void ScanLastLine(const char* at, const char* limit, PieceScan* piece, ScanState
 // line needs no line feed, and is a line where it holds anything but a CR.
 // A Ctrl-Z ends the file. False when a read fails, or where a piece that
 // is not the last one doesn't end at a line feed (the file changed).
-bool ScanPiece(int fd, uint64_t begin, uint64_t end, PieceScan* piece) {
+bool ScanPiece(int fd, uint64_t begin, uint64_t end, std::vector<char>* into, PieceScan* piece) {
   ScanState state = begin == 0 ? ScanState() : UnknownEntry();
-  std::vector<char> buffer(kReadBytes);
+  std::vector<char>& buffer = *into;
   size_t kept = 0;  // the bytes of a line begun, at the buffer's start
   for (uint64_t at = begin;;) {
     if (buffer.size() - kept < kReadBytes / 2) buffer.resize(buffer.size() * 2);
@@ -117,6 +121,67 @@ bool ScanPiece(int fd, uint64_t begin, uint64_t end, PieceScan* piece) {
   }
   piece->exit = state;
   return true;
+}
+
+// A thread that scans pieces, on a small stack of its own that goes with
+// it, and into memory given before it starts: the stacks the system keeps
+// for its threads after they end, and the heaps it makes for threads that
+// allocate, would hold address space that the import needs after the scan
+// (the host is a 32-bit process).
+struct PieceWorker {
+  std::function<void()> run;
+  std::vector<char> buffer;  // what the piece reads into
+  pthread_t thread{};
+  char* stack = nullptr;  // the stack and the guard page below it, where started
+  size_t stackBytes = 0;
+};
+constexpr size_t kStackBytes = 256 << 10;
+
+void* RunWorker(void* worker) {
+  static_cast<PieceWorker*>(worker)->run();
+  return nullptr;
+}
+
+bool StartWorker(PieceWorker* worker) {
+  if (ThreadsRefused()) return false;
+  size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  size_t bytes = kStackBytes + page;
+  void* stack = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK,
+                     -1, 0);
+  if (stack == MAP_FAILED) return false;
+  pthread_attr_t attributes;
+  bool started = mprotect(stack, page, PROT_NONE) == 0 && pthread_attr_init(&attributes) == 0;
+  if (started) {
+    started = pthread_attr_setstack(&attributes, static_cast<char*>(stack) + page, kStackBytes) == 0 &&
+              pthread_create(&worker->thread, &attributes, RunWorker, worker) == 0;
+    pthread_attr_destroy(&attributes);
+  }
+  if (!started) {
+    munmap(stack, bytes);
+    return false;
+  }
+  worker->stack = static_cast<char*>(stack);
+  worker->stackBytes = bytes;
+  return true;
+}
+
+void JoinWorker(PieceWorker* worker) {
+  if (!worker->stack) return;
+  pthread_join(worker->thread, nullptr);
+  munmap(worker->stack, worker->stackBytes);
+  worker->stack = nullptr;
+}
+
+// Room for all a piece may keep, so that a worker allocates nothing.
+void MakeRoom(PieceScan* piece) {
+  for (FirstLines& lines : piece->found.found) lines.first.reserve(FirstLines::kShown);
+  piece->found.noPoint.first.reserve(FirstLines::kShown);
+  piece->found.otherLetters.reserve(26);
+  EntryDependent& entry = piece->entry;
+  for (FirstLines* lines : {&entry.unsetArcs, &entry.unsetPlaneArcs, &entry.unsetMotionArcs,
+                            &entry.cycles, &entry.cycleLetters}) {
+    lines->first.reserve(FirstLines::kShown);
+  }
 }
 
 // The pieces' starts: the file's, and the line start after each split.
@@ -235,21 +300,26 @@ bool ScanProgramInPieces(int fd, const std::vector<uint64_t>& splits, unsigned t
   std::vector<uint64_t> starts = PieceStarts(fd, splits);
   size_t count = starts.size();
   std::vector<PieceScan> pieces(count);
+  for (PieceScan& piece : pieces) MakeRoom(&piece);
   std::unique_ptr<bool[]> read(new bool[count]());
   std::atomic<size_t> next{0};
-  auto scanPieces = [&] {
+  size_t workers = std::max<size_t>(1, std::min<size_t>(threads, count));
+  std::vector<PieceWorker> helpers(workers - 1);
+  for (PieceWorker& worker : helpers) worker.buffer.resize(kReadBytes);
+  PieceWorker caller;
+  caller.buffer.resize(kReadBytes);
+  auto scanPieces = [&](PieceWorker* worker) {
     for (size_t i; (i = next++) < count;) {
-      read[i] = ScanPiece(fd, starts[i], i + 1 < count ? starts[i + 1] : kFileEnd, &pieces[i]);
+      uint64_t end = i + 1 < count ? starts[i + 1] : kFileEnd;
+      read[i] = ScanPiece(fd, starts[i], end, &worker->buffer, &pieces[i]);
     }
   };
-  std::vector<std::thread> helpers;
-  for (size_t t = 1; t < std::min<size_t>(threads, count); ++t) {
-    std::thread helper = TryThread(scanPieces);
-    if (!helper.joinable()) break;  // the pieces left are the caller's
-    helpers.push_back(std::move(helper));
+  for (PieceWorker& worker : helpers) {
+    worker.run = [&scanPieces, &worker] { scanPieces(&worker); };
+    if (!StartWorker(&worker)) break;  // the pieces left are the caller's
   }
-  scanPieces();
-  for (std::thread& helper : helpers) helper.join();
+  scanPieces(&caller);
+  for (PieceWorker& worker : helpers) JoinWorker(&worker);
   if (!std::all_of(read.get(), read.get() + count, [](bool ok) { return ok; })) return false;
   ProgramScan merged;
   MergePieces(pieces, &merged);

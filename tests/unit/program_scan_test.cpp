@@ -151,8 +151,7 @@ TEST(ProgramScan, PiecesScanAsInOrderAcrossALongLine) {
 
 // The programs of the corpus beside the repository, where it is there.
 TEST(ProgramScan, CorpusScansAsInOrder) {
-  std::string source = __FILE__;  // REPOSITORY/tests/unit/...
-  std::string folder = source.substr(0, source.rfind('/')) + "/../../../shared/corpus";
+  std::string folder = std::string(XP_SOURCE_DIR) + "/../shared/corpus";
   DIR* corpus = opendir(folder.c_str());
   if (!corpus) GTEST_SKIP() << "no corpus at " << folder;
   int scanned = 0;
