@@ -22,7 +22,8 @@
 namespace {
 
 constexpr char kCtrlZ = 0x1A;
-// A piece is read so many bytes at a time (more for a line that is longer).
+// A piece is read so many bytes at a time, at most (more for a line that
+// is longer).
 constexpr size_t kReadBytes = 1 << 18;
 // The least size of a piece: a file shorter than two is read as one piece,
 // where threads would cost more than they save.
@@ -95,7 +96,7 @@ bool ScanPiece(int fd, uint64_t begin, uint64_t end, std::vector<char>* into, Pi
   std::vector<char>& buffer = *into;
   size_t kept = 0;  // the bytes of a line begun, at the buffer's start
   for (uint64_t at = begin;;) {
-    if (buffer.size() - kept < kReadBytes / 2) buffer.resize(buffer.size() * 2);
+    if (kept >= buffer.size() / 2) buffer.resize(buffer.size() * 2);  // a long line
     size_t room = buffer.size() - kept;
     size_t wanted = end == kFileEnd ? room : static_cast<size_t>(std::min<uint64_t>(room, end - at));
     ssize_t n = wanted > 0 ? ReadAt(fd, buffer.data() + kept, wanted, at) : 0;
@@ -297,6 +298,11 @@ bool ScanProgramInPieces(int fd, const std::vector<uint64_t>& splits, unsigned t
   (void)fd, (void)splits, (void)threads, (void)scan;
   return false;  // no positioned reads: the scan in order
 #else
+  struct stat info;
+  if (fstat(fd, &info) != 0) return false;
+  // No more than the file holds (and a byte to see its end by).
+  size_t bufferBytes = static_cast<size_t>(
+      std::min<uint64_t>(kReadBytes, static_cast<uint64_t>(std::max<off_t>(info.st_size, 0)) + 1));
   std::vector<uint64_t> starts = PieceStarts(fd, splits);
   size_t count = starts.size();
   std::vector<PieceScan> pieces(count);
@@ -305,9 +311,9 @@ bool ScanProgramInPieces(int fd, const std::vector<uint64_t>& splits, unsigned t
   std::atomic<size_t> next{0};
   size_t workers = std::max<size_t>(1, std::min<size_t>(threads, count));
   std::vector<PieceWorker> helpers(workers - 1);
-  for (PieceWorker& worker : helpers) worker.buffer.resize(kReadBytes);
+  for (PieceWorker& worker : helpers) worker.buffer.resize(bufferBytes);
   PieceWorker caller;
-  caller.buffer.resize(kReadBytes);
+  caller.buffer.resize(bufferBytes);
   auto scanPieces = [&](PieceWorker* worker) {
     for (size_t i; (i = next++) < count;) {
       uint64_t end = i + 1 < count ? starts[i + 1] : kFileEnd;
