@@ -1,5 +1,7 @@
 // The readings' pass over a program before the import: the scan that
-// every reading makes (--dialect auto chooses by it), and the scan and the
+// every reading makes (--dialect auto chooses by it), shared out among the
+// processors the process may run on as the converter makes it and in
+// order on one thread, and the scan and the
 // translation of the NGC reading, written into a file of no name, against
 // the import of the program itself in the same process, with the default
 // settings. Each round runs the three in turn, so that they meet the
@@ -17,6 +19,7 @@
 #include "host/base/file.h"
 #include "host/base/transcript.h"
 #include "host/dialect/scan.h"
+#include "host/dialect/scan_piece.h"
 #include "host/dialect/translate.h"
 #include "host/drawing/drawing.h"
 #include "host/session/runner.h"
@@ -36,6 +39,13 @@ std::string ImportSession(const char* path) {
     quoted += *p;
   }
   return "event 12\nanswer always yes\nfile " + quoted + "\"\ncommand ISO\n";
+}
+
+// The scan in order on one thread: its time in seconds, < 0 on failure.
+double ScanInOrder(int program) {
+  auto start = Clock::now();
+  ProgramScan scan;
+  return ScanProgramInOrder(program, &scan) ? Since(start) : -1;
 }
 
 // The scan, then the translation after it: their times in seconds, each
@@ -79,21 +89,24 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string session = ImportSession(argv[1]);
-  double bestScan = 1e30, bestBoth = 1e30, bestImport = 1e30;
+  double bestScan = 1e30, bestInOrder = 1e30, bestBoth = 1e30, bestImport = 1e30;
   for (int i = 0; i < rounds; ++i) {
     double scanned, both;
     ReadOnce(program, translated, &scanned, &both);
+    double inOrder = ScanInOrder(program);
     double imported = ImportOnce(session);
-    if (scanned < 0 || both < 0 || imported < 0) {
+    if (scanned < 0 || inOrder < 0 || both < 0 || imported < 0) {
       fprintf(stderr, "dialect_bench: a reading or the import failed\n");
       return 1;
     }
     if (scanned < bestScan) bestScan = scanned;
+    if (inOrder < bestInOrder) bestInOrder = inOrder;
     if (both < bestBoth) bestBoth = both;
     if (imported < bestImport) bestImport = imported;
   }
   HostDetach();
-  printf("scan_seconds %.6f\nscan_and_translation_seconds %.6f\nimport_seconds %.6f\n", bestScan,
-         bestBoth, bestImport);
+  printf("scan_seconds %.6f\nscan_in_order_seconds %.6f\nscan_and_translation_seconds %.6f\n"
+         "import_seconds %.6f\n",
+         bestScan, bestInOrder, bestBoth, bestImport);
   return 0;
 }

@@ -134,3 +134,10 @@ bool DialectReading::DepthRange(double* lowest, double* highest) const {
   *highest = translation_->zHighest;
   return true;
 }
+
+bool DialectReading::LinesCounted(uint64_t* file, uint64_t* import) const {
+  if (!scan_ || !scan_->linesCounted) return false;
+  *file = scan_->fileLines;
+  *import = scan_->importLines;
+  return true;
+}

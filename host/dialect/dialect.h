@@ -61,6 +61,10 @@ class DialectReading {
   // units: known to the NGC reading where the program moves in Z; false
   // otherwise.
   bool DepthRange(double* lowest, double* highest) const;
+  // The user's file's lines and the import's, where Prepare read them
+  // and counted them as it went (not from a pipe, nor where the file was
+  // read in order); false otherwise.
+  bool LinesCounted(uint64_t* file, uint64_t* import) const;
 
  private:
   Dialect asked_ = Dialect::kAuto;

@@ -7,10 +7,9 @@
 #include "host/base/text.h"
 #include "host/dialect/g_codes.h"
 #include "host/dialect/line_source.h"
+#include "host/dialect/scan_piece.h"
 
 namespace {
-
-constexpr size_t kLinesShown = 5;
 
 // The construct a G code stands for, where it stands for one.
 struct GConstruct {
@@ -27,19 +26,14 @@ constexpr GConstruct kGConstructs[] = {
     {410, Construct::kCutterRadius},  {420, Construct::kCutterRadius},
 };
 
-// The modal state the scan needs: the plane and the motion.
-struct ScanState {
-  int plane = 170;
-  int motion = 0;  // a G code times ten
-  bool firstLineSeen = false;
-  bool percentFirst = false;
-  bool programNumberChecked = false;
-};
+}  // namespace
 
 void AddOnce(std::string* list, const std::string& item) {
   if (list->find(item) != std::string::npos) return;
   *list += (list->empty() ? "" : " and ") + item;
 }
+
+namespace {
 
 void NoteUnits(ProgramScan* scan, DrawingUnits units, uint64_t line) {
   scan->Of(units == DrawingUnits::kInches ? Construct::kInches : Construct::kMillimetres).Add(line);
@@ -77,19 +71,14 @@ const char* SkipBlanks(const char* at, const char* end) {
 }
 
 // The first lines: a '%' alone, then a program number ('O' and digits, or
-// ':' and digits).
+// ':' and digits). Kept for the first two lines that hold anything.
 void NoteTapeStart(const char* at, const char* end, ScanState* state) {
-  if (state->programNumberChecked) return;
-  if (!state->firstLineSeen) {
-    state->firstLineSeen = true;
-    state->percentFirst = *at == '%';
-    if (!state->percentFirst) state->programNumberChecked = true;
-    return;
-  }
-  state->programNumberChecked = true;
+  if (state->starts == 2) return;
   const char* next = SkipBlanks(at + 1, end);
   bool number = (*at == 'O' || *at == 'o') && next < end && IsDigit(*next);
-  state->percentFirst = state->percentFirst && (number || *at == ':');
+  state->percentStart[state->starts] = *at == '%';
+  state->numberStart[state->starts] = number || *at == ':';
+  ++state->starts;
 }
 
 // A word's number as the scan needs it: whether it has digits and a
@@ -228,10 +217,54 @@ const char* NoteOKeyword(const char* at, const char* end, uint64_t line, Program
   return end;  // the rest of an O statement is its own
 }
 
+bool IsArcMotion(int motion) { return motion == 20 || motion == 30; }
+
+// An axis move where the plane or the motion is not known yet: what it
+// would be under each state the piece may start in.
+void NoteEntryDependentMove(const LineFlags& flags, uint64_t line, const ScanState& state,
+                            ProgramScan* scan, EntryDependent* entry) {
+  bool motionKnown = state.motion != kUnknownMotion;
+  if (!motionKnown) {
+    entry->cycles.Add(line);
+    if (flags.cycleLetter) entry->cycleLetters.Add(line);
+  } else if (IsCycleCode(state.motion)) {
+    scan->Of(Construct::kCannedCycle).Add(line);
+    if (flags.cycleLetter) scan->Of(Construct::kCycleLetter).Add(line);
+  }
+  if (motionKnown) {
+    if (IsArcMotion(state.motion)) entry->unsetPlaneArcs.Add(line);
+  } else if (state.plane == kUnknownPlane) {
+    entry->unsetArcs.Add(line);
+  } else if (state.plane != 170) {
+    entry->unsetMotionArcs.Add(line);
+    AddOnce(&entry->unsetMotionPlanes, state.plane == 180 ? "G18" : "G19");
+  }
+}
+
+// The end of a line that moved along an axis: an arc out of the plane of
+// G17, a drilling block.
+void NoteMove(const LineFlags& flags, uint64_t line, const ScanState& state, ProgramScan* scan,
+              EntryDependent* entry) {
+  if (state.plane == kUnknownPlane || state.motion == kUnknownMotion) {
+    NoteEntryDependentMove(flags, line, state, scan, entry);
+    return;
+  }
+  if (IsArcMotion(state.motion) && state.plane != 170) {
+    scan->Of(Construct::kPlaneArc).Add(line);
+    AddOnce(&scan->planes, state.plane == 180 ? "G18" : "G19");
+  }
+  if (IsCycleCode(state.motion)) {
+    scan->Of(Construct::kCannedCycle).Add(line);
+    if (flags.cycleLetter) scan->Of(Construct::kCycleLetter).Add(line);
+  }
+}
+
+}  // namespace
+
 // One line, read the way today's controllers read it, without keeping its
 // words: what is found is noted in `scan`.
 void ScanLine(const char* at, const char* end, uint64_t line, ScanState* state,
-              ProgramScan* scan) {
+              ProgramScan* scan, EntryDependent* entry) {
   LineFlags flags;
   bool first = true;
   while (at < end) {
@@ -281,23 +314,13 @@ void ScanLine(const char* at, const char* end, uint64_t line, ScanState* state,
     if (letter == 'O') at = NoteOKeyword(at, end, line, scan);
   }
   if (flags.computed) scan->Of(Construct::kParameter).Add(line);
-  bool arc = state->motion == 20 || state->motion == 30;
-  if (flags.axis && arc && state->plane != 170) {
-    scan->Of(Construct::kPlaneArc).Add(line);
-    AddOnce(&scan->planes, state->plane == 180 ? "G18" : "G19");
-  }
-  if (flags.axis && IsCycleCode(state->motion)) {
-    scan->Of(Construct::kCannedCycle).Add(line);
-    if (flags.cycleLetter) scan->Of(Construct::kCycleLetter).Add(line);
-  }
+  if (flags.axis) NoteMove(flags, line, *state, scan, entry);
 }
-
-}  // namespace
 
 void FirstLines::Add(uint64_t line) {
   ++count;
   if (!first.empty() && first.back() == line) return;
-  if (first.size() < kLinesShown) {
+  if (first.size() < kShown) {
     first.push_back(line);
   } else {
     more = true;
@@ -310,14 +333,28 @@ std::string FirstLines::Text() const {
   return more ? text + ", ..." : text;
 }
 
-bool ScanProgram(int fd, ProgramScan* scan) {
+void FirstLines::Append(const FirstLines& later, uint64_t lineOffset) {
+  count += later.count;
+  for (uint64_t line : later.first) {
+    uint64_t numbered = line + lineOffset;
+    if (!first.empty() && first.back() == numbered) continue;
+    if (first.size() < kShown) {
+      first.push_back(numbered);
+    } else {
+      more = true;
+    }
+  }
+  more = more || later.more;
+}
+
+bool ScanProgramInOrder(int fd, ProgramScan* scan) {
   LineSource source(fd);
   const char* text = nullptr;
   size_t size = 0;
   ScanState state;
   uint64_t line = 0;
-  while (source.Next(&text, &size)) ScanLine(text, text + size, ++line, &state, scan);
-  scan->tapeFormat = state.percentFirst && state.programNumberChecked &&
+  while (source.Next(&text, &size)) ScanLine(text, text + size, ++line, &state, scan, nullptr);
+  scan->tapeFormat = state.starts == 2 && state.percentStart[0] && state.numberStart[1] &&
                      scan->Of(Construct::kSemicolonComment).count == 0;
   return !source.Failed();
 }

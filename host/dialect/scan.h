@@ -3,6 +3,7 @@
 // --dialect auto chooses by, and what the summary names in either reading.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,11 +12,16 @@
 
 // File line numbers, of which the first few distinct ones are kept.
 struct FirstLines {
+  static constexpr size_t kShown = 5;  // the most lines kept in `first`
   uint64_t count = 0;
   std::vector<uint64_t> first;
   bool more = false;
 
   void Add(uint64_t line);
+  // The lines of a later part of the program, numbered from 1 at its
+  // start, `lineOffset` lines after this one's: as if each had been added
+  // here in turn.
+  void Append(const FirstLines& later, uint64_t lineOffset);
   // "line 3", "lines 1, 2, 5, ..."
   std::string Text() const;
 };
@@ -55,13 +61,20 @@ struct ProgramScan {
   std::vector<std::string> otherLetters;  // the letters of kOtherLetter, each once
   std::string centreModes;                // "G91.1", "G90.1", both: as found first
   std::string planes;                     // "G18", "G19", "G18 and G19"
+  // The lines as the import counts them, where the scan counted them (the
+  // scan in order doesn't): the file's, each ended by a line feed or by the
+  // file's end (a last one of a lone CR too), and the import's, which reads
+  // a line of more than 249 characters in pieces of 249 and numbers each.
+  bool linesCounted = false;
+  uint64_t fileLines = 0, importLines = 0;
 
   const FirstLines& Of(Construct c) const { return found[static_cast<int>(c)]; }
   FirstLines& Of(Construct c) { return found[static_cast<int>(c)]; }
 };
 
-// Reads the program held open at `fd` from its start. False when it can't
-// be read.
+// Reads the program held open at `fd` from its start, on as many threads
+// as the process may run on where the file is large enough to share out.
+// The descriptor's offset is left anywhere. False when it can't be read.
 bool ScanProgram(int fd, ProgramScan* scan);
 
 // Whether the construct has a meaning only for today's controllers, so

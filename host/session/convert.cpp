@@ -154,6 +154,11 @@ bool Prepare(const CommandLine& line, ProgramInput* program, std::vector<Session
   if (!StoreImportSettings(line.settings, &why) || !PrepareReading(line, *program, reading, &why)) {
     return Failed(report, why);
   }
+  uint64_t file = 0, import = 0;
+  if (reading->LinesCounted(&file, &import)) {  // the summary's count needs no pass of its own
+    program->linesCounted = true;
+    program->countedLines = {file, import};
+  }
   return true;
 }
 

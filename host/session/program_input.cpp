@@ -130,7 +130,8 @@ bool CopyPipe(int from, const std::string& path, ProgramInput* program, std::str
   close(from);
   program->fd = copy;
   program->copied = true;
-  program->copiedLines = counter.Lines();
+  program->linesCounted = true;
+  program->countedLines = counter.Lines();
   program->importPath = copyPath;
   return true;
 }
@@ -198,7 +199,7 @@ bool OpenProgram(const std::string& path, ProgramInput* program, std::string* wh
 }
 
 ProgramLines CountProgramLines(const ProgramInput& program) {
-  if (program.copied) return program.copiedLines;
+  if (program.linesCounted) return program.countedLines;
   LineCounter counter;
   uint64_t bytes = 0;
   bool over = false;

@@ -22,7 +22,10 @@ struct ProgramInput {
   int fd = -1;             // the file held open, or the copy
   bool copied = false;     // a pipe or FIFO, read into the copy
   uint64_t bytes = 0;      // the size of the file or of the copy
-  ProgramLines copiedLines;  // the lines of the copy, counted as it was made
+  // The lines, where they were counted on the way (as the copy was made,
+  // or by the scan before the import).
+  bool linesCounted = false;
+  ProgramLines countedLines;
 };
 
 // Opens the program `path` for the import: false with *why ("cannot open
@@ -35,7 +38,8 @@ bool OpenProgram(const std::string& path, ProgramInput* program, std::string* wh
 // file, the last line needs no line feed; `import` counts a line longer
 // than the import's 249 characters once for every piece of 249 that it is
 // read in. N words, which renumber the import's lines, count for nothing.
-// The file held is read again from its start.
+// The file held is read again from its start, unless its lines were
+// counted on the way.
 ProgramLines CountProgramLines(const ProgramInput& program);
 
 // Why the import can't open what it was given, as the import opens it;
