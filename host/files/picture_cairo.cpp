@@ -29,6 +29,7 @@
 #include "host/files/png_band.h"
 #include "host/files/png_file.h"
 #include "host/files/png_settled.h"
+#include "host/files/png_spans.h"
 #include "host/files/png_strokes.h"
 #include "host/files/png_text.h"
 #include "host/files/png_view.h"
@@ -161,64 +162,6 @@ void SetLook(cairo_t* cr, const StrokeLook& look, double dashPixels) {
   cairo_set_dash(cr, dash, look.dashed ? 2 : 0, 0);
 }
 
-// Who drew into the band last, cairo or the spans: cairo finishes its
-// drawing before the spans draw, and is told of theirs before it draws.
-class BandWriters {
- public:
-  explicit BandWriters(cairo_surface_t* band) : band_(band) {}
-  ~BandWriters() { ByCairo(); }
-  void BySpans() {
-    if (!spans_) cairo_surface_flush(band_), spans_ = true;
-  }
-  void ByCairo() {
-    if (spans_) cairo_surface_mark_dirty(band_), spans_ = false;
-  }
-
- private:
-  cairo_surface_t* band_;
-  bool spans_ = false;
-};
-
-// Lines, arcs and circles stroked straight into the band's pixels
-// (png_strokes.h), true when drawn; cairo strokes the rest: points,
-// polylines with their joins, and arcs too small for the spans or so large
-// that cairo is given samples along them.
-struct SpanStroke {
-  const BandImage& band;
-  const StrokePaint& paint;
-  const PictureView& view;
-  BandWriters& writers;
-
-  bool operator()(const LineEntity& l) const {
-    writers.BySpans();
-    StrokeLine(band, paint, view.X(l.start.x), view.Y(l.start.y), view.X(l.end.x),
-               view.Y(l.end.y));
-    return true;
-  }
-  // As PathAdder gives it to cairo: y grows downwards in the picture, and
-  // the angles turn with it.
-  bool operator()(const ArcEntity& a) const {
-    double r = std::fabs(a.radius * view.scale), start = 0, sweep = 0;
-    if (!(r >= kLeastStrokedRadius && r <= kLargestArcPixels)) return false;
-    ArcAngles(a, &start, &sweep);  // drawable: its angles are numbers
-    writers.BySpans();
-    StrokeArc(band, paint, view.X(a.center.x), view.Y(a.center.y), r, -Radians(start),
-              -Radians(sweep));
-    return true;
-  }
-  bool operator()(const CircleEntity& c) const {
-    double r = std::fabs(c.radius * view.scale);
-    if (!(r >= kLeastStrokedRadius)) return false;
-    writers.BySpans();
-    StrokeArc(band, paint, view.X(c.center.x), view.Y(c.center.y), r, 0, 2 * kPi);
-    return true;
-  }
-  template <typename Other>
-  bool operator()(const Other&) const {
-    return false;
-  }
-};
-
 StrokePaint PaintOf(const StrokeLook& look, double dashPixels) {
   Rgb rgb = PaperColor(look.color);
   StrokePaint paint{uint32_t{rgb.r} << 16 | uint32_t{rgb.g} << 8 | rgb.b};
@@ -287,14 +230,11 @@ void StrokeShapes(cairo_t* cr, const PictureFrame& frame, const DrawOrder& order
                   BandPixels& pixels, PngLeftOut* leftOut) {
   PictureView view = ViewOf(frame);
   double dashPixels = frame.dash * frame.scale;
-  cairo_surface_t* surface = cairo_get_target(cr);
-  BandImage band{cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface),
-                 cairo_image_surface_get_width(surface), pixels.Top(), pixels.Bottom()};
-  BandWriters writers(surface);
+  SpanShapes spans(cairo_get_target(cr), pixels.Top(), view);
   for (const StrokeLook& look : order.looks) {
     SetLook(cr, look, dashPixels);
-    StrokePaint paint = PaintOf(look, dashPixels);
     pixels.Settle(frame.skipSettled ? SettlingColor(look.color) : kUnsettling);
+    std::vector<std::pair<const EntityHeader*, uint32_t>> others;
     ForEachRecord([&](const EntityHeader* record, uint32_t readable) {
       if (record->kind == kKindText || !(LookOf(record) == look)) return;
       PixelBox box;
@@ -302,19 +242,22 @@ void StrokeShapes(cairo_t* cr, const PictureFrame& frame, const DrawOrder& order
           !VisitRecord(record, readable, Drawable{view})) {
         return;
       }
-      if (VisitRecord(record, readable, SpanStroke{band, paint, view, writers})) {
-        pixels.Drawn(box.left, box.top, box.right, box.bottom);
-        return;
-      }
+      if (!spans.Take(record, readable, box)) others.emplace_back(record, readable);
+    });
+    spans.Draw(PaintOf(look, dashPixels));
+    // What was known of the band's tiles holds no longer.
+    pixels.Settle(frame.skipSettled ? SettlingColor(look.color) : kUnsettling);
+    for (auto [record, readable] : others) {
+      PixelBox box;
+      Reaches(record, readable, view, pixels, &box);
       if (pixels.Settling() && VisitRecord(record, readable, Settled{pixels, view})) {
         ++leftOut->shapes;
-        return;
+        continue;
       }
-      writers.ByCairo();
       VisitRecord(record, readable, PathAdder{cr, view});
       cairo_stroke(cr);
       pixels.Drawn(box.left, box.top, box.right, box.bottom);
-    });
+    }
   }
 }
 

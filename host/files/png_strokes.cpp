@@ -18,12 +18,14 @@ constexpr double kMostPieces = 16;
 // components are of sizes a >= b. The square's area along n is a
 // trapezoid: rising over b, flat over a - b, falling over b.
 struct SquareCut {
-  double a, b, half, inner, twoAB;
+  double a, half, inner, halfA, perA, perTwoAB;
 
   SquareCut(double nx, double ny) {
     nx = std::fabs(nx), ny = std::fabs(ny);
-    a = std::max(nx, ny), b = std::min(nx, ny);
-    half = (a + b) / 2, inner = (a - b) / 2, twoAB = 2 * a * b;
+    a = std::max(nx, ny);
+    double b = std::min(nx, ny);
+    half = (a + b) / 2, inner = (a - b) / 2, halfA = a / 2, perA = 1 / a;
+    perTwoAB = b > 0 ? 1 / (2 * a * b) : 0;
   }
 
   double Below(double v) const {
@@ -32,7 +34,7 @@ struct SquareCut {
     double w = std::fabs(v);
     // Past w on the far side: the flat part's strip, or the corner's
     // triangle (where b > 0, as w < half = inner otherwise).
-    double beyond = w <= inner ? (a / 2 - w) / a : (half - w) * (half - w) / twoAB;
+    double beyond = w <= inner ? (halfA - w) * perA : (half - w) * (half - w) * perTwoAB;
     return v < 0 ? beyond : 1 - beyond;
   }
   double Between(double from, double to) const { return Below(to) - Below(from); }
@@ -47,6 +49,7 @@ double Along(const SquareCut& cut, const StrokePaint& paint, double s, double le
   double reach = cut.half / scale;
   double from = std::max(0.0, s - reach), to = std::min(length, s + reach);
   if (!(from < to)) return 0;
+  if (paint.on <= 0 && from == s - reach && to == s + reach) return 1;
   if (paint.on <= 0) return cut.Between(-s * scale, (length - s) * scale);
   double period = paint.on + paint.off;
   double first = std::floor(from / period), last = std::floor(to / period);
@@ -84,27 +87,26 @@ inline void Blend(uint32_t* pixel, uint32_t rgb, double part) {
   *pixel = blended;
 }
 
-uint32_t* Row(const BandImage& band, int y) {
-  return reinterpret_cast<uint32_t*>(band.data + static_cast<ptrdiff_t>(y - band.top) *
-                                                     band.stride);
+// The whole number at or below v, for v well within the range of int.
+inline int Floor(double v) {
+  int i = static_cast<int>(v);
+  return i - (v < i);
 }
 
 // The rows of the band from `from` to `to` in pixels, as [*first, *last].
-bool RowsOf(const BandImage& band, double from, double to, int* first, int* last) {
-  double top = std::max(static_cast<double>(band.top), std::floor(from));
-  double bottom = std::min(band.bottom - 1.0, std::floor(to));
-  if (!(top <= bottom)) return false;
-  *first = static_cast<int>(top), *last = static_cast<int>(bottom);
-  return true;
+inline bool RowsOf(const SpanBand& band, double from, double to, int* first, int* last) {
+  *first = Floor(std::max(band.Top() - 1.0, from));
+  *last = Floor(std::min(static_cast<double>(band.Bottom()), to));
+  *first = std::max(*first, band.Top()), *last = std::min(*last, band.Bottom() - 1);
+  return *first <= *last;
 }
 
 // The columns of the picture from `from` to `to` in pixels.
-bool ColumnsOf(const BandImage& band, double from, double to, int* first, int* last) {
-  double left = std::max(0.0, std::floor(from));
-  double right = std::min(band.width - 1.0, std::floor(to));
-  if (!(left <= right)) return false;
-  *first = static_cast<int>(left), *last = static_cast<int>(right);
-  return true;
+inline bool ColumnsOf(const SpanBand& band, double from, double to, int* first, int* last) {
+  *first = Floor(std::max(-1.0, from));
+  *last = Floor(std::min(static_cast<double>(band.Width()), to));
+  *first = std::max(*first, 0), *last = std::min(*last, band.Width() - 1);
+  return *first <= *last;
 }
 
 // An arc's box in pixels: its ends, and the points of its circle on the
@@ -154,44 +156,84 @@ struct ArcPart {
 
 }  // namespace
 
-void StrokeLine(const BandImage& band, const StrokePaint& paint, double x0, double y0,
-                double x1, double y1) {
+SpanBand::SpanBand(unsigned char* data, int stride, int width, int top, int bottom)
+    : data_(data),
+      stride_(stride),
+      width_(width),
+      top_(top),
+      bottom_(bottom),
+      clipTop_(top),
+      clipBottom_(bottom),
+      known_((static_cast<size_t>(width) * (bottom - top) + 31) / 32) {}
+
+void SpanBand::NextColor(uint32_t rgb) {
+  StrokePaint paint{rgb};
+  settles_ = paint.Settles();
+  rgb_ = rgb;
+  std::fill(known_.begin(), known_.end(), 0u);
+}
+
+namespace {
+
+// A line of the paint's dashes, or solid: either way each pixel's part
+// along it is taken from the dash pattern (Along).
+void StrokeSpans(SpanBand& band, const StrokePaint& paint, double x0, double y0, double x1,
+                 double y1) {
   double dx = x1 - x0, dy = y1 - y0, length = std::sqrt(dx * dx + dy * dy);
   if (!(length > 0)) return;
   double ux = dx / length, uy = dy / length;
   SquareCut cut(ux, uy);
-  bool settles = paint.Settles();
+  double low = std::min(y0, y1), high = std::max(y0, y1);
   int first, last;
-  if (!RowsOf(band, std::min(y0, y1) - kHalfWidth, std::max(y0, y1) + kHalfWidth, &first,
-              &last)) {
-    return;
-  }
+  if (!RowsOf(band, low - kHalfWidth, high + kHalfWidth, &first, &last)) return;
+  double xPerY = dy != 0 ? dx / dy : 0;
   for (int y = first; y <= last; ++y) {
     // The line's part within half its width of the row, that wide again.
     double from = std::min(x0, x1), to = std::max(x0, x1);
     if (dy != 0) {
-      double t0 = (y - kHalfWidth - y0) / dy, t1 = (y + 1 + kHalfWidth - y0) / dy;
-      if (t0 > t1) std::swap(t0, t1);
-      t0 = std::max(0.0, t0), t1 = std::min(1.0, t1);
-      from = x0 + dx * t0, to = x0 + dx * t1;
+      from = x0 + (std::max(low, y - kHalfWidth) - y0) * xPerY;
+      to = x0 + (std::min(high, y + 1 + kHalfWidth) - y0) * xPerY;
       if (from > to) std::swap(from, to);
     }
     int left, right;
     if (!ColumnsOf(band, from - kHalfWidth, to + kHalfWidth, &left, &right)) continue;
-    uint32_t* row = Row(band, y);
+    if (band.AllKnown(left, right, y)) continue;
+    uint32_t* row = band.Row(y);
     double ry = y + 0.5 - y0;
     for (int x = left; x <= right; ++x) {
-      if (settles && (row[x] & 0xffffff) == paint.rgb) continue;
+      if (band.Known(x, y)) continue;
       double rx = x + 0.5 - x0;
       double across = -rx * uy + ry * ux, along = rx * ux + ry * uy;
       double part = cut.Between(-kHalfWidth - across, kHalfWidth - across);
       if (part > 0) part *= Along(cut, paint, along, length, 1);
-      Blend(&row[x], paint.rgb, part);
+      if (part > 0 && !band.Holds(x, y)) Blend(&row[x], paint.rgb, part);
     }
   }
 }
 
-void StrokeArc(const BandImage& band, const StrokePaint& paint, double cx, double cy, double r,
+// Dashes whose gaps are this wide or wider share no pixel, a pixel
+// reaching less than a pixel's diagonal along the line.
+constexpr double kApartGap = 1.5;
+
+}  // namespace
+
+void StrokeLine(SpanBand& band, const StrokePaint& paint, double x0, double y0,
+                double x1, double y1) {
+  double dx = x1 - x0, dy = y1 - y0, length = std::sqrt(dx * dx + dy * dy);
+  if (paint.on <= 0 || paint.off < kApartGap || !(length > 0)) {
+    StrokeSpans(band, paint, x0, y0, x1, y1);
+    return;
+  }
+  // Each dash on its own, as a solid line: the gaps are passed over.
+  StrokePaint solid{paint.rgb};
+  double period = paint.on + paint.off, ux = dx / length, uy = dy / length;
+  for (double on = 0; on < length; on += period) {
+    double off = std::min(length, on + paint.on);
+    StrokeSpans(band, solid, x0 + ux * on, y0 + uy * on, x0 + ux * off, y0 + uy * off);
+  }
+}
+
+void StrokeArc(SpanBand& band, const StrokePaint& paint, double cx, double cy, double r,
                double start, double sweep) {
   if (!(r > 0) || sweep == 0) return;
   sweep = std::max(-2 * kPi, std::min(2 * kPi, sweep));
@@ -205,7 +247,6 @@ void StrokeArc(const BandImage& band, const StrokePaint& paint, double cx, doubl
   int first, last;
   if (!RowsOf(band, box[1] - kReach, box[3] + kReach, &first, &last)) return;
   double outer = r + kHalfWidth, inner = r - kHalfWidth;
-  bool settles = paint.Settles();
   for (int y = first; y <= last; ++y) {
     // The ring's columns in the row: within the outer circle at the row's
     // nearest, outside the inner one at its farthest.
@@ -216,7 +257,7 @@ void StrokeArc(const BandImage& band, const StrokePaint& paint, double cx, doubl
     double in = farY < inner ? std::sqrt(inner * inner - farY * farY) : 0;
     double ranges[2][2] = {{cx - out, cx - in}, {cx + in, cx + out}};
     if (in < 1) ranges[0][1] = ranges[1][1], ranges[1][0] = 1, ranges[1][1] = 0;
-    uint32_t* row = Row(band, y);
+    uint32_t* row = band.Row(y);
     for (const auto& range : ranges) {
       int left, right;
       if (!ColumnsOf(band, std::max(range[0], box[0] - kReach),
@@ -224,8 +265,9 @@ void StrokeArc(const BandImage& band, const StrokePaint& paint, double cx, doubl
         continue;
       }
       for (int x = left; x <= right; ++x) {
-        if (settles && (row[x] & 0xffffff) == paint.rgb) continue;
-        Blend(&row[x], paint.rgb, partOf(x + 0.5, y + 0.5));
+        if (band.Known(x, y)) continue;
+        double part = partOf(x + 0.5, y + 0.5);
+        if (part > 0 && !band.Holds(x, y)) Blend(&row[x], paint.rgb, part);
       }
     }
   }

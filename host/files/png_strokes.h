@@ -11,13 +11,75 @@
 // the band that draws it, so that bands join without seams.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // The rows [top, bottom) of the picture held at data, `stride` bytes a row,
-// `width` pixels each: a pixel is a 32-bit word 0x??RRGGBB.
-struct BandImage {
-  unsigned char* data;
-  int stride, width, top, bottom;
+// `width` pixels each: a pixel is a 32-bit word 0x??RRGGBB. Beside them, a
+// bit a pixel of those found to hold the colour drawn: the strokes of a
+// dense drawing fall mostly on pixels of their own colour, and a bit is
+// far sooner had than the pixel.
+class SpanBand {
+ public:
+  SpanBand(unsigned char* data, int stride, int width, int top, int bottom);
+
+  // What is drawn next is in `rgb`: what was known of another colour's
+  // pixels is forgotten. Called before each colour's strokes, and again
+  // after anything else has drawn in another colour.
+  void NextColor(uint32_t rgb);
+
+  // Strokes draw in rows [top, bottom) of the band alone, until clipped
+  // again.
+  void Clip(int top, int bottom) { clipTop_ = top, clipBottom_ = bottom; }
+
+  int Width() const { return width_; }
+  int Top() const { return clipTop_; }
+  int Bottom() const { return clipBottom_; }
+  uint32_t* Row(int y) const {
+    return reinterpret_cast<uint32_t*>(data_ + static_cast<long>(y - top_) * stride_);
+  }
+  // Whether the pixel is known to hold the colour, and, once it is to be
+  // drawn over, whether it does: learnt from the pixel the first time it
+  // does. Both false whatever it holds for a colour that doesn't settle
+  // (StrokePaint::Settles).
+  bool Known(int x, int y) const {
+    size_t bit = Bit(x, y);
+    return settles_ && (known_[bit / 32] >> (bit % 32) & 1);
+  }
+  bool AllKnown(int left, int right, int y) const {
+    if (!settles_) return false;
+    size_t from = Bit(left, y), to = Bit(right, y);
+    if (from / 32 != to / 32) return Known(left, y) && Known(right, y) && Between(from, to);
+    uint32_t mask = (~0u >> (31 - to % 32)) & (~0u << (from % 32));
+    return (known_[from / 32] & mask) == mask;
+  }
+  bool Holds(int x, int y) {
+    if (!settles_ || (Row(y)[x] & 0xffffff) != rgb_) return false;
+    size_t bit = Bit(x, y);
+    known_[bit / 32] |= 1u << (bit % 32);
+    return true;
+  }
+
+ private:
+  // Whether the bits strictly between `from` and `to`, in other words
+  // than theirs, are all set.
+  bool Between(size_t from, size_t to) const {
+    for (size_t word = from / 32 + 1; word < to / 32; ++word) {
+      if (known_[word] != ~0u) return false;
+    }
+    size_t last = to / 32, first = from / 32;
+    uint32_t head = ~0u << (from % 32), tail = ~0u >> (31 - to % 32);
+    return (known_[first] & head) == head && (known_[last] & tail) == tail;
+  }
+  size_t Bit(int x, int y) const { return static_cast<size_t>(y - top_) * width_ + x; }
+
+  unsigned char* data_;
+  int stride_, width_, top_, bottom_;
+  int clipTop_, clipBottom_;
+  uint32_t rgb_ = 0;
+  bool settles_ = false;
+  std::vector<uint32_t> known_;
 };
 
 // How a stroke is drawn: its colour 0xRRGGBB, and its dash pattern in
@@ -39,7 +101,7 @@ struct StrokePaint {
 
 // A line from (x0, y0) to (x1, y1) in the picture's pixels, y down. One of
 // no length draws nothing, as cairo's butt caps do.
-void StrokeLine(const BandImage& band, const StrokePaint& paint, double x0, double y0,
+void StrokeLine(SpanBand& band, const StrokePaint& paint, double x0, double y0,
                 double x1, double y1);
 
 // An arc about (cx, cy) of radius r in pixels, from the angle `start`
@@ -47,7 +109,7 @@ void StrokeLine(const BandImage& band, const StrokePaint& paint, double x0, doub
 // towards y, which grows downwards), |sweep| at most a turn; a full turn is
 // a circle. Meant for radii of a few pixels and up, where the stroke's
 // sides are near straight across a pixel (kLeastStrokedRadius).
-void StrokeArc(const BandImage& band, const StrokePaint& paint, double cx, double cy, double r,
+void StrokeArc(SpanBand& band, const StrokePaint& paint, double cx, double cy, double r,
                double start, double sweep);
 
 constexpr double kLeastStrokedRadius = 2;
