@@ -109,14 +109,13 @@ inline bool ColumnsOf(const SpanBand& band, double from, double to, int* first, 
   return *first <= *last;
 }
 
-// An arc's box in pixels: its ends, and the points of its circle on the
+// An arc's box in pixels: its ends, in the directions (startX, startY)
+// and (endX, endY) from its centre, and the points of its circle on the
 // axes that it passes.
-void ArcBox(double cx, double cy, double r, double start, double sweep, double box[4]) {
-  double end = start + sweep;
-  box[0] = cx + r * std::min(std::cos(start), std::cos(end));
-  box[2] = cx + r * std::max(std::cos(start), std::cos(end));
-  box[1] = cy + r * std::min(std::sin(start), std::sin(end));
-  box[3] = cy + r * std::max(std::sin(start), std::sin(end));
+void ArcBox(double cx, double cy, double r, double start, double sweep, double startX,
+            double startY, double endX, double endY, double box[4]) {
+  box[0] = cx + r * std::min(startX, endX), box[2] = cx + r * std::max(startX, endX);
+  box[1] = cy + r * std::min(startY, endY), box[3] = cy + r * std::max(startY, endY);
   double direction = sweep < 0 ? -1 : 1;
   for (int quarter = 0; quarter < 4; ++quarter) {
     double passed = std::fmod((quarter * kPi / 2 - start) * direction, 2 * kPi);
@@ -135,14 +134,36 @@ struct ArcPart {
   const StrokePaint& paint;
   double cx, cy, r, start, direction, length, turn, halfSweep;
   bool whole;  // a full turn, undashed: every pixel of the ring is on it
+  // The directions of the arc's ends from its centre, and whether its
+  // pixels are those past both (at most half a turn) or either.
+  double startX, startY, endX, endY;
+  bool pastBoth;
+
+  ArcPart(const StrokePaint& p, double x, double y, double radius, double from, double sweep)
+      : paint(p), cx(x), cy(y), r(radius), start(from), direction(sweep < 0 ? -1.0 : 1.0),
+        length(std::fabs(sweep) * radius), turn(2 * kPi * radius),
+        halfSweep(std::fabs(sweep) / 2), whole(std::fabs(sweep) >= 2 * kPi && p.on <= 0),
+        startX(std::cos(from)), startY(std::sin(from)), endX(std::cos(from + sweep)),
+        endY(std::sin(from + sweep)), pastBoth(std::fabs(sweep) <= kPi) {}
+
+  // Whether the pixel about (dx, dy) from the centre lies on the arc a
+  // pixel's reach from either end: there the part along is whole.
+  bool Inside(double dx, double dy) const {
+    constexpr double kClear = 0.75;  // beyond a pixel's half diagonal
+    double pastStart = direction * (startX * dy - startY * dx);
+    double beforeEnd = direction * (dx * endY - dy * endX);
+    return pastBoth ? pastStart >= kClear && beforeEnd >= kClear
+                    : pastStart >= kClear || beforeEnd >= kClear;
+  }
 
   double operator()(double x, double y) const {
     double dx = x - cx, dy = y - cy, rho = std::sqrt(dx * dx + dy * dy);
     if (!(rho > 0)) return 0;
-    SquareCut cut(dx / rho, dy / rho);
+    double perRho = 1 / rho;
+    SquareCut cut(dx * perRho, dy * perRho);
     double off = rho - r;
     double across = cut.Between(-kHalfWidth - off, kHalfWidth - off);
-    if (across <= 0 || whole) return across;
+    if (across <= 0 || whole || (paint.on <= 0 && Inside(dx, dy))) return across;
     // The angle from the start in the arc's direction, within half a turn
     // of the arc's middle.
     double angle = (std::atan2(dy, dx) - start) * direction - halfSweep;
@@ -237,12 +258,9 @@ void StrokeArc(SpanBand& band, const StrokePaint& paint, double cx, double cy, d
                double start, double sweep) {
   if (!(r > 0) || sweep == 0) return;
   sweep = std::max(-2 * kPi, std::min(2 * kPi, sweep));
-  double turn = 2 * kPi * r;
-  bool whole = std::fabs(sweep) >= 2 * kPi && paint.on <= 0;
-  ArcPart partOf{paint, cx, cy, r, start, sweep < 0 ? -1.0 : 1.0, std::fabs(sweep) * r,
-                 turn, std::fabs(sweep) / 2, whole};
+  ArcPart partOf(paint, cx, cy, r, start, sweep);
   double box[4];
-  ArcBox(cx, cy, r, start, sweep, box);
+  ArcBox(cx, cy, r, start, sweep, partOf.startX, partOf.startY, partOf.endX, partOf.endY, box);
   constexpr double kReach = kHalfWidth + 1;  // the pixel's square beside the stroke
   int first, last;
   if (!RowsOf(band, box[1] - kReach, box[3] + kReach, &first, &last)) return;
@@ -255,13 +273,17 @@ void StrokeArc(SpanBand& band, const StrokePaint& paint, double cx, double cy, d
     if (nearY >= outer) continue;
     double out = std::sqrt(outer * outer - nearY * nearY);
     double in = farY < inner ? std::sqrt(inner * inner - farY * farY) : 0;
+    // Left and right of the inner circle, or across it where it is
+    // narrower than a pixel, so that no pixel is drawn twice.
     double ranges[2][2] = {{cx - out, cx - in}, {cx + in, cx + out}};
-    if (in < 1) ranges[0][1] = ranges[1][1], ranges[1][0] = 1, ranges[1][1] = 0;
+    int count = 2;
+    if (in < 1) ranges[0][1] = cx + out, count = 1;
     uint32_t* row = band.Row(y);
-    for (const auto& range : ranges) {
+    for (int i = 0; i < count; ++i) {
       int left, right;
-      if (!ColumnsOf(band, std::max(range[0], box[0] - kReach),
-                     std::min(range[1], box[2] + kReach), &left, &right)) {
+      if (!ColumnsOf(band, std::max(ranges[i][0], box[0] - kReach),
+                     std::min(ranges[i][1], box[2] + kReach), &left, &right) ||
+          band.AllKnown(left, right, y)) {
         continue;
       }
       for (int x = left; x <= right; ++x) {
