@@ -49,10 +49,14 @@ class SpanBand {
   }
   bool AllKnown(int left, int right, int y) const {
     if (!settles_) return false;
-    size_t from = Bit(left, y), to = Bit(right, y);
-    if (from / 32 != to / 32) return Known(left, y) && Known(right, y) && Between(from, to);
-    uint32_t mask = (~0u >> (31 - to % 32)) & (~0u << (from % 32));
-    return (known_[from / 32] & mask) == mask;
+    size_t from = Bit(left, y), to = Bit(right, y), first = from / 32, last = to / 32;
+    uint32_t head = ~0u << (from % 32), tail = ~0u >> (31 - to % 32);
+    if (first == last) return (known_[first] & head & tail) == (head & tail);
+    if ((known_[first] & head) != head || (known_[last] & tail) != tail) return false;
+    for (size_t word = first + 1; word < last; ++word) {
+      if (known_[word] != ~0u) return false;
+    }
+    return true;
   }
   bool Holds(int x, int y) {
     if (!settles_ || (Row(y)[x] & 0xffffff) != rgb_) return false;
@@ -62,16 +66,6 @@ class SpanBand {
   }
 
  private:
-  // Whether the bits strictly between `from` and `to`, in other words
-  // than theirs, are all set.
-  bool Between(size_t from, size_t to) const {
-    for (size_t word = from / 32 + 1; word < to / 32; ++word) {
-      if (known_[word] != ~0u) return false;
-    }
-    size_t last = to / 32, first = from / 32;
-    uint32_t head = ~0u << (from % 32), tail = ~0u >> (31 - to % 32);
-    return (known_[first] & head) == head && (known_[last] & tail) == tail;
-  }
   size_t Bit(int x, int y) const { return static_cast<size_t>(y - top_) * width_ + x; }
 
   unsigned char* data_;
