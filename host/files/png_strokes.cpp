@@ -232,6 +232,27 @@ void StrokeSpans(SpanBand& band, const StrokePaint& paint, double x0, double y0,
   }
 }
 
+// The part [*from, *to] of the line from (x0, y0) along (ux, uy) that
+// lies within a few pixels of the band; false for none.
+bool Within(const SpanBand& band, double x0, double y0, double ux, double uy, double* from,
+            double* to) {
+  constexpr double kBeside = 2;
+  const double low[2] = {-kBeside, band.Top() - kBeside};
+  const double high[2] = {band.Width() + kBeside, band.Bottom() + kBeside};
+  const double start[2] = {x0, y0}, step[2] = {ux, uy};
+  for (int axis = 0; axis < 2; ++axis) {
+    if (step[axis] == 0) {
+      if (start[axis] < low[axis] || start[axis] > high[axis]) return false;
+      continue;
+    }
+    double enter = (low[axis] - start[axis]) / step[axis];
+    double leave = (high[axis] - start[axis]) / step[axis];
+    if (enter > leave) std::swap(enter, leave);
+    *from = std::max(*from, enter), *to = std::min(*to, leave);
+  }
+  return *from < *to;
+}
+
 // Dashes whose gaps are this wide or wider share no pixel, a pixel
 // reaching less than a pixel's diagonal along the line.
 constexpr double kApartGap = 1.5;
@@ -245,11 +266,15 @@ void StrokeLine(SpanBand& band, const StrokePaint& paint, double x0, double y0,
     StrokeSpans(band, paint, x0, y0, x1, y1);
     return;
   }
-  // Each dash on its own, as a solid line: the gaps are passed over.
+  // Each dash on its own, as a solid line: the gaps are passed over, and
+  // so are the dashes of the line's part that lies beyond the band.
   StrokePaint solid{paint.rgb};
   double period = paint.on + paint.off, ux = dx / length, uy = dy / length;
-  for (double on = 0; on < length; on += period) {
-    double off = std::min(length, on + paint.on);
+  double from = 0, to = length;
+  if (!Within(band, x0, y0, ux, uy, &from, &to)) return;
+  // A dash's ends are those of its number, whichever band draws it.
+  for (double dash = std::floor(from / period); dash * period < to; ++dash) {
+    double on = dash * period, off = std::min(length, on + paint.on);
     StrokeSpans(band, solid, x0 + ux * on, y0 + uy * on, x0 + ux * off, y0 + uy * off);
   }
 }

@@ -140,6 +140,8 @@ const std::vector<Case>& Cases() {
         {"zero-length lines", {Line(50, 50, 50, 50), Line(80.5, 20.5, 80.5, 20.5)}, kBlack, 0},
         {"huge coordinates", {Line(-4e6, 30.5, 4e6, 90.3), Line(100.3, -3e6, 120.7, 3e6)},
          kBlack, 0},
+        {"huge coordinates, dashed", {Line(-4e6, 30.5, 4e6, 90.3), Line(100.3, -3e6, 120.7, 3e6)},
+         kRed, 7},
         {"overlapping lines", {Line(10, 10, 190, 110), Line(10, 11, 190, 111)}, kGrey, 0},
     };
     Case feeds{"feed lines at several angles", {}, kBlack, 0};
