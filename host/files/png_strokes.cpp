@@ -23,7 +23,9 @@ struct SquareCut {
   SquareCut(double nx, double ny) {
     nx = std::fabs(nx), ny = std::fabs(ny);
     a = std::max(nx, ny);
-    double b = std::min(nx, ny);
+    // A corner's triangle narrower than this is taken as none, so that
+    // its reciprocal stays a number.
+    double b = std::min(nx, ny) > 1e-9 ? std::min(nx, ny) : 0;
     half = (a + b) / 2, inner = (a - b) / 2, halfA = a / 2, perA = 1 / a;
     perTwoAB = b > 0 ? 1 / (2 * a * b) : 0;
   }
