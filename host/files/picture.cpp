@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
+#include <thread>
 
 #include "host/base/numbers.h"
 #include "host/base/text.h"
+#include "host/base/threads.h"
 #include "host/drawing/drawing.h"
 #include "host/drawing/store.h"
 #include "host/files/picture_caption.h"
@@ -56,11 +59,40 @@ std::string Counts() {
   return kinds.empty() ? total : total + ": " + kinds;
 }
 
+// The texts joined at their points, found on a thread of their own beside
+// `work` (both only read the drawing), or after it where no thread can be
+// had. A failure thrown on the thread is thrown here.
+template <typename Work>
+JoinedLabels LabelsBeside(Work work) {
+  JoinedLabels labels;
+  std::exception_ptr failure;
+  std::thread finder = TryThread([&labels, &failure] {
+    try {
+      labels = JoinedLabels::OfDrawing();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  try {
+    work();
+  } catch (...) {
+    if (finder.joinable()) finder.join();
+    throw;
+  }
+  if (!finder.joinable()) return JoinedLabels::OfDrawing();
+  finder.join();
+  if (failure) std::rethrow_exception(failure);
+  return labels;
+}
+
 }  // namespace
 
 PictureFrame FramePicture(const std::string& path, const PictureOptions& options) {
   PictureFrame f;
-  DrawingExtents box = ExtentsOfDrawing();
+  DrawingExtents box;
+  f.labels = std::make_shared<const JoinedLabels>(LabelsBeside([&box] {
+    box = ExtentsOfDrawing();
+  }));
   bool empty = box.Empty();
   if (empty) box.Add(0, 0), box.Add(kEmptySpan, kEmptySpan);
   double span = std::max(box.Width(), box.Height());
@@ -91,7 +123,6 @@ PictureFrame FramePicture(const std::string& path, const PictureOptions& options
   f.dash = kDashOfSpan * span;
   f.lineWidth = 1 / scale;
   f.pointRadius = kPointPixels / scale;
-  f.labels = std::make_shared<const JoinedLabels>(JoinedLabels::OfDrawing());
   if (!f.bearings) return f;
   f.showOrigin = !empty && box.x0 <= 0 && 0 <= box.x1 && box.y0 <= 0 && 0 <= box.y1;
   f.originSize = kOriginOfSpan * span;

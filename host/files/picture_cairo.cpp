@@ -29,6 +29,8 @@
 #include "host/files/png_band.h"
 #include "host/files/png_file.h"
 #include "host/files/png_settled.h"
+#include "host/files/png_spans.h"
+#include "host/files/png_strokes.h"
 #include "host/files/png_text.h"
 #include "host/files/png_view.h"
 #include "host/files/saved_file.h"
@@ -160,6 +162,13 @@ void SetLook(cairo_t* cr, const StrokeLook& look, double dashPixels) {
   cairo_set_dash(cr, dash, look.dashed ? 2 : 0, 0);
 }
 
+StrokePaint PaintOf(const StrokeLook& look, double dashPixels) {
+  Rgb rgb = PaperColor(look.color);
+  StrokePaint paint{uint32_t{rgb.r} << 16 | uint32_t{rgb.g} << 8 | rgb.b};
+  if (look.dashed) paint.on = dashPixels, paint.off = dashPixels / 2;
+  return paint;
+}
+
 // The box of the picture in pixels that an entity may touch: its extents,
 // and kAround them for the line's width and antialiasing. A text's glyphs
 // lie within three times its height of where it stands, along it as far as
@@ -221,9 +230,11 @@ void StrokeShapes(cairo_t* cr, const PictureFrame& frame, const DrawOrder& order
                   BandPixels& pixels, PngLeftOut* leftOut) {
   PictureView view = ViewOf(frame);
   double dashPixels = frame.dash * frame.scale;
+  SpanShapes spans(cairo_get_target(cr), pixels.Top(), view);
   for (const StrokeLook& look : order.looks) {
     SetLook(cr, look, dashPixels);
     pixels.Settle(frame.skipSettled ? SettlingColor(look.color) : kUnsettling);
+    std::vector<std::pair<const EntityHeader*, uint32_t>> others;
     ForEachRecord([&](const EntityHeader* record, uint32_t readable) {
       if (record->kind == kKindText || !(LookOf(record) == look)) return;
       PixelBox box;
@@ -231,14 +242,22 @@ void StrokeShapes(cairo_t* cr, const PictureFrame& frame, const DrawOrder& order
           !VisitRecord(record, readable, Drawable{view})) {
         return;
       }
+      if (!spans.Take(record, readable, box)) others.emplace_back(record, readable);
+    });
+    spans.Draw(PaintOf(look, dashPixels));
+    // What was known of the band's tiles holds no longer.
+    pixels.Settle(frame.skipSettled ? SettlingColor(look.color) : kUnsettling);
+    for (auto [record, readable] : others) {
+      PixelBox box;
+      Reaches(record, readable, view, pixels, &box);
       if (pixels.Settling() && VisitRecord(record, readable, Settled{pixels, view})) {
         ++leftOut->shapes;
-        return;
+        continue;
       }
       VisitRecord(record, readable, PathAdder{cr, view});
       cairo_stroke(cr);
       pixels.Drawn(box.left, box.top, box.right, box.bottom);
-    });
+    }
   }
 }
 

@@ -1,0 +1,109 @@
+// The PNG's lines and arcs of one pixel's width, drawn straight into a
+// band's RGB24 pixels as cairo's image backend strokes them with butt caps:
+// each pixel blended towards the colour by the part of its square the
+// stroke covers. The part is the pixel's square cut by the stroke's two
+// sides (exactly, for an infinite strip) times the square cut by the caps
+// and dash ends along it, so that it differs from the true area only at
+// the corners of a dash or an end. Dashes run from the start of the shape
+// as cairo's do: on for `on` pixels, off for `off`, along the line or
+// along the arc's middle, around a circle from its start across to its end
+// again. A pixel's value depends only on the shape and the pixel, never on
+// the band that draws it, so that bands join without seams.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The rows [top, bottom) of the picture held at data, `stride` bytes a row,
+// `width` pixels each: a pixel is a 32-bit word 0x??RRGGBB. Beside them, a
+// bit a pixel of those found to hold the colour drawn: the strokes of a
+// dense drawing fall mostly on pixels of their own colour, and a bit is
+// far sooner had than the pixel.
+class SpanBand {
+ public:
+  SpanBand(unsigned char* data, int stride, int width, int top, int bottom);
+
+  // What is drawn next is in `rgb`: what was known of another colour's
+  // pixels is forgotten. Called before each colour's strokes, and again
+  // after anything else has drawn in another colour.
+  void NextColor(uint32_t rgb);
+
+  // Strokes draw in rows [top, bottom) of the band alone, until clipped
+  // again.
+  void Clip(int top, int bottom) { clipTop_ = top, clipBottom_ = bottom; }
+
+  int Width() const { return width_; }
+  int Top() const { return clipTop_; }
+  int Bottom() const { return clipBottom_; }
+  uint32_t* Row(int y) const {
+    return reinterpret_cast<uint32_t*>(data_ + static_cast<long>(y - top_) * stride_);
+  }
+  // Whether the pixel is known to hold the colour, and, once it is to be
+  // drawn over, whether it does: learnt from the pixel the first time it
+  // does. Both false whatever it holds for a colour that doesn't settle
+  // (StrokePaint::Settles).
+  bool Known(int x, int y) const {
+    size_t bit = Bit(x, y);
+    return settles_ && (known_[bit / 32] >> (bit % 32) & 1);
+  }
+  bool AllKnown(int left, int right, int y) const {
+    if (!settles_) return false;
+    size_t from = Bit(left, y), to = Bit(right, y), first = from / 32, last = to / 32;
+    uint32_t head = ~0u << (from % 32), tail = ~0u >> (31 - to % 32);
+    if (first == last) return (known_[first] & head & tail) == (head & tail);
+    if ((known_[first] & head) != head || (known_[last] & tail) != tail) return false;
+    for (size_t word = first + 1; word < last; ++word) {
+      if (known_[word] != ~0u) return false;
+    }
+    return true;
+  }
+  bool Holds(int x, int y) {
+    if (!settles_ || (Row(y)[x] & 0xffffff) != rgb_) return false;
+    size_t bit = Bit(x, y);
+    known_[bit / 32] |= 1u << (bit % 32);
+    return true;
+  }
+
+ private:
+  size_t Bit(int x, int y) const { return static_cast<size_t>(y - top_) * width_ + x; }
+
+  unsigned char* data_;
+  int stride_, width_, top_, bottom_;
+  int clipTop_, clipBottom_;
+  uint32_t rgb_ = 0;
+  bool settles_ = false;
+  std::vector<uint32_t> known_;
+};
+
+// How a stroke is drawn: its colour 0xRRGGBB, and its dash pattern in
+// pixels, or none when `on` is 0. A colour whose channels are each 0 or
+// 255 blends with itself to itself at any coverage: pixels that hold it
+// already are passed over without their coverage.
+struct StrokePaint {
+  uint32_t rgb;
+  double on = 0, off = 0;
+
+  bool Settles() const {
+    for (int shift = 0; shift <= 16; shift += 8) {
+      uint32_t channel = (rgb >> shift) & 0xff;
+      if (channel != 0 && channel != 0xff) return false;
+    }
+    return true;
+  }
+};
+
+// A line from (x0, y0) to (x1, y1) in the picture's pixels, y down. One of
+// no length draws nothing, as cairo's butt caps do.
+void StrokeLine(SpanBand& band, const StrokePaint& paint, double x0, double y0,
+                double x1, double y1);
+
+// An arc about (cx, cy) of radius r in pixels, from the angle `start`
+// through `sweep` radians, both as cairo takes them (from the x axis
+// towards y, which grows downwards), |sweep| at most a turn; a full turn is
+// a circle. Meant for radii of a few pixels and up, where the stroke's
+// sides are near straight across a pixel (kLeastStrokedRadius).
+void StrokeArc(SpanBand& band, const StrokePaint& paint, double cx, double cy, double r,
+               double start, double sweep);
+
+constexpr double kLeastStrokedRadius = 2;
