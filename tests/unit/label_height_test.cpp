@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/base/numbers.h"
 #include "host/drawing/drawing.h"
 #include "host/drawing/label_height.h"
 
@@ -98,3 +99,37 @@ TEST(LabelHeight, CountsFromTheFirstId) {
 }
 
 }  // namespace
+
+// An arc frames the drawing by 65 points along it; those it can't widen
+// the box by are passed over. Whatever is passed over, the box is that of
+// every point: arcs of either turn, of a negative radius, of a sweep near
+// a whole turn or beyond, at large angles, around a box already drawn.
+TEST(LabelHeight, ArcsFrameByTheirPoints) {
+  uint64_t seed = 88172645463325252ull;
+  auto next = [&seed](double scale) {
+    seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+    return (double(seed % 2000001) / 1000000 - 1) * scale;
+  };
+  for (int round = 0; round < 40; ++round) {
+    ResetDrawing();
+    DrawingExtents points;
+    AddLine(-3, -3, 3, 3);
+    points.Add(-3, -3), points.Add(3, 3);
+    for (int i = 0; i < 60; ++i) {
+      float cx = float(next(5)), cy = float(next(5)), r = float(next(4));
+      float start = float(i % 7 == 0 ? next(1e7) : next(720));
+      float sweep = float(i % 5 == 0 ? next(400) : next(359.9));
+      AddArc(cx, cy, r, start, sweep);
+      for (int k = 0; k <= 64; ++k) {
+        double angle = (start + double(sweep) * k / 64) * kPi / 180;
+        points.Add(cx + r * std::cos(angle), cy + r * std::sin(angle));
+      }
+    }
+    DrawingExtents box = ExtentsOfDrawing();
+    EXPECT_EQ(box.x0, points.x0) << round;
+    EXPECT_EQ(box.y0, points.y0) << round;
+    EXPECT_EQ(box.x1, points.x1) << round;
+    EXPECT_EQ(box.y1, points.y1) << round;
+  }
+  ResetDrawing();
+}
