@@ -13,7 +13,9 @@
 
 namespace {
 
-constexpr unsigned kMostFormatters = 4;
+// One formatter a processor the process may run on: the writer and the
+// file's own thread mostly wait. Bounded, as each holds two parts' texts.
+constexpr unsigned kMostFormatters = 16;
 
 class PartsInOrder {
  public:

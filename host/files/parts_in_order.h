@@ -14,7 +14,8 @@ constexpr size_t kRecordsAPart = 1024;
 
 // The schedule beneath: parts 0 to parts - 1, each formatted by
 // format(k, slot) into one of the slots that slots(n) was asked for (n at
-// least 1), by up to four threads as the process may run at once, and
+// least 1), by a thread for each processor the process may run on (at
+// most 16), and
 // written by write(slot) in their order, at most a few parts ahead. A
 // slot is formatted again only once it was written. False as soon as
 // write returns false. An exception thrown by format comes out here, once

@@ -1,6 +1,7 @@
 #include "host/files/picture_titles.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "host/drawing/sources.h"
 
@@ -10,8 +11,9 @@ namespace {
 // whose line ends the import doesn't count as such would give each of its
 // entities the whole file.
 constexpr size_t kMostLineBytes = 200;
-// The program's lines read at a time.
-constexpr uint32_t kWindowLines = 4096;
+// The program's lines read at a time where the writer holds none of a
+// title's (BlockTitles::Hold readies the rest).
+constexpr uint32_t kWindowLines = 256;
 
 // Whether the bytes are well-formed UTF-8, as an XML reader takes it: no
 // overlong forms, surrogates or code points beyond U+10FFFF. Each lead
@@ -52,6 +54,12 @@ bool Plain(unsigned char c, bool utf8) {
 // A program's line as XML text: UTF-8 as it is where it is well formed,
 // else each byte read as Latin-1; control characters become blanks.
 void AppendLineText(std::string* out, const char* bytes, size_t length) {
+  size_t ascii = 0;  // a program's usual line: printable ASCII, nothing to escape
+  while (ascii < length && Plain(static_cast<unsigned char>(bytes[ascii]), false)) ++ascii;
+  if (ascii == length) {
+    out->append(bytes, length);
+    return;
+  }
   bool utf8 = WellFormedUtf8(bytes, length);
   for (size_t i = 0; i < length; ++i) {
     // A run of bytes that stand as they are, in one go.
@@ -86,7 +94,11 @@ const std::string& BlockTitles::LineTitle(uint32_t line, Cache* cache) const {
   std::string& title = cache->title;
   if (line == cache->line) return title;
   cache->line = line;
-  title = "line " + std::to_string(line) + ": ";
+  char number[16];
+  title.assign("line ");
+  char* digitsEnd = std::to_chars(number, number + sizeof number, line).ptr;
+  title.append(number, static_cast<size_t>(digitsEnd - number));
+  title.append(": ");
   if (cache->first == 0 || line < cache->first || line > cache->last) {
     cache->first = line;
     cache->last = std::min(ProgramLineCount(), line + (kWindowLines - 1));
@@ -108,6 +120,15 @@ const std::string& BlockTitles::LineTitle(uint32_t line, Cache* cache) const {
     if (cut) title += "...";
   }
   return title;
+}
+
+void BlockTitles::Hold(uint32_t first, uint32_t last, Cache* cache) const {
+  last = std::min(ProgramLineCount(), last);
+  if (first == 0 || first > last) return;
+  if (cache->first != 0 && cache->first <= first && last <= cache->last) return;
+  cache->first = first;
+  cache->last = last;
+  cache->text = ProgramLinesText(first, last);
 }
 
 bool BlockTitles::Append(std::string* out, const uint32_t* ids, size_t count,

@@ -29,6 +29,7 @@
 #include "host/base/text.h"
 #include "host/base/trig.h"
 #include "host/drawing/drawing.h"
+#include "host/drawing/sources.h"
 #include "host/drawing/store.h"
 #include "host/drawing/visit.h"
 #include "host/files/colors.h"
@@ -100,31 +101,58 @@ constexpr double kMaxPixels = kMaxPicturePixels;
 // Appends to a text what it is given, without a text of their own in
 // between: texts as they are, the records' f32 values as short as they
 // read back, values worked out here (doubles) to 7 digits as printf's
-// "%.7g" writes them (float_text.h), without printf's machinery.
+// "%.7g" writes them (float_text.h), without printf's machinery. An
+// element is gathered here and appended in one go, when the Put ends or
+// its room is full.
 struct Put {
-  std::string* out;
-  Put& operator<<(const char* text) {
-    out->append(text);
-    return *this;
-  }
-  Put& operator<<(const std::string& text) {
-    out->append(text);
-    return *this;
-  }
+  explicit Put(std::string* to) : out(to) {}
+  Put(const Put&) = delete;
+  Put& operator=(const Put&) = delete;
+  ~Put() { Flush(); }
+
+  Put& operator<<(const char* text) { return Append(text, std::strlen(text)); }
+  Put& operator<<(const std::string& text) { return Append(text.data(), text.size()); }
   Put& operator<<(float value) {
-    AppendFloat(out, value);
+    Room(kFloatTextRoom);
+    used = static_cast<size_t>(PutShortestFloat(room + used, value) - room);
     return *this;
   }
   Put& operator<<(double value) {
-    char text[kFloatTextRoom];
-    out->append(text, static_cast<size_t>(PutSevenDigits(text, value) - text));
+    Room(kFloatTextRoom);
+    used = static_cast<size_t>(PutSevenDigits(room + used, value) - room);
     return *this;
   }
+  void Flush() {
+    out->append(room, used);
+    used = 0;
+  }
+
+ private:
+  static constexpr size_t kRoom = 1024;
+  void Room(size_t size) {
+    if (size > kRoom - used) Flush();
+  }
+  Put& Append(const char* text, size_t size) {
+    if (size > kRoom - used) {
+      Flush();
+      if (size > kRoom) {
+        out->append(text, size);
+        return *this;
+      }
+    }
+    std::memcpy(room + used, text, size);
+    used += size;
+    return *this;
+  }
+
+  std::string* out;
+  size_t used = 0;
+  char room[kRoom];
 };
 
 std::string Num(double value) {
   std::string text;
-  Put{&text} << value;
+  Put(&text) << value;
   return text;
 }
 
@@ -169,7 +197,7 @@ struct ElementWriter {
 
   bool operator()(const PointEntity& p) const {
     if (!Near(p.position)) return false;
-    Put put{out};
+    Put put(out);
     put << "<circle class=\"" << classes << " p\" cx=\"" << p.position.x << "\" cy=\""
              << p.position.y << "\" r=\"" << frame.pointRadius << "\"";
     End(put, "circle");
@@ -177,7 +205,7 @@ struct ElementWriter {
   }
   bool operator()(const LineEntity& l) const {
     if (!Near(l.start) || !Near(l.end)) return false;
-    Put put{out};
+    Put put(out);
     put << "<line class=\"" << classes << "\" x1=\"" << l.start.x << "\" y1=\"" << l.start.y
         << "\" x2=\"" << l.end.x << "\" y2=\"" << l.end.y << "\"";
     End(put, "line");
@@ -185,7 +213,7 @@ struct ElementWriter {
   }
   bool operator()(const CircleEntity& c) const {
     if (!Round(c.center, std::fabs(double(c.radius)))) return false;
-    Put put{out};
+    Put put(out);
     put << "<circle class=\"" << classes << "\" cx=\"" << c.center.x << "\" cy=\"" << c.center.y
         << "\" r=\"" << std::fabs(double(c.radius)) << "\"";
     End(put, "circle");
@@ -198,7 +226,7 @@ struct ElementWriter {
     }
     double r = std::fabs(double(a.radius));
     double sweep = std::max(-kFullTurn, std::min(kFullTurn, double(a.sweep)));
-    Put put{out};
+    Put put(out);
     auto at = [&](double degrees) {
       double sine, cosine;
       ExactlyReducedSinCos(degrees * kRadiansPerDegree, &sine, &cosine);
@@ -230,11 +258,11 @@ struct ElementWriter {
       double c, s;
       ExactlyReducedSinCos(t.textSetting2 * kRadiansPerDegree, &s, &c);
       rotation->text = "matrix(";
-      Put{&rotation->text} << c << " " << s << " " << s << " " << -c << " ";
+      Put(&rotation->text) << c << " " << s << " " << s << " " << -c << " ";
       rotation->angle = t.textSetting2;
     }
     // The text's own frame, its y down, at its position in the flipped view.
-    Put put{out};
+    Put put(out);
     put << "<text class=\"" << classes << "\" transform=\"" << rotation->text << t.position.x
         << " " << t.position.y << ")\" font-size=\"" << t.textSetting3 << "\"";
     if (t.justification == kJustifyLeftOfPoint) put << " text-anchor=\"end\"";
@@ -242,6 +270,7 @@ struct ElementWriter {
       put << " dy=\"0.35em\"";
     }
     put << ">";
+    put.Flush();
     AppendXmlText(out, text);
     put << title << "</text>\n";
     return true;
@@ -252,7 +281,7 @@ struct ElementWriter {
     }
     if (p.held == 0) return true;
     bool closed = p.Closed() && p.held > 2;
-    Put put{out};
+    Put put(out);
     put << (closed ? "<polygon" : "<polyline") << " class=\"" << classes << "\" points=\"";
     for (uint32_t i = 0; i < p.held; ++i) {
       put << (i ? " " : "") << p.Node(i).x << "," << p.Node(i).y;
@@ -278,6 +307,30 @@ bool TakeEntity(ElementWriter* write, const IndexEntry& entry, const BlockTitles
           : titles.Append(&write->title, &entry.id, 1, &write->titleCache);
   }
   return true;
+}
+
+// A part's text, and what its slot keeps for the next part: the program's
+// lines read for the titles.
+struct SvgPart {
+  std::string text;
+  BlockTitles::Cache titleCache;
+};
+
+// Readies the cache with the program's lines of the entities of records
+// `begin` to `end` on `layer`, read in one go: they follow the program,
+// mostly, and a part's titles then need no other read.
+void HoldLinesOf(const std::vector<IndexEntry>& index, size_t begin, size_t end, int16_t layer,
+                 const BlockTitles& titles, BlockTitles::Cache* cache) {
+  uint32_t first = UINT32_MAX, last = 0;
+  for (size_t i = begin; i < end; ++i) {
+    const IndexEntry& entry = index[i];
+    if (!entry.Live() || entry.record->layer != layer) continue;
+    uint32_t line = EntityLine(entry.id);
+    if (line == 0) continue;
+    first = std::min(first, line);
+    last = std::max(last, line);
+  }
+  if (first <= last) titles.Hold(first, last, cache);
 }
 
 // Appends to `out`, and hands it to the sink once it has grown.
@@ -330,14 +383,19 @@ bool WriteSvg(const PictureFrame& frame, const std::function<bool(const std::str
   size_t chunks = (index.size() + kRecordsAPart - 1) / kRecordsAPart;
   std::vector<size_t> leftOf(layerOrder.size() * chunks);
   BlockTitles titles;
-  auto format = [&](size_t part, std::string* text) {
+  auto format = [&](size_t part, SvgPart* slot) {
+    std::string* text = &slot->text;
+    text->clear();
     int16_t layer = layerOrder[part / chunks];
     size_t k = part % chunks;
+    size_t begin = k * kRecordsAPart, end = std::min(index.size(), begin + kRecordsAPart);
     if (k == 0) *text += "<g id=\"layer-" + XmlText(LayerName(layer)) + "\">\n";
     ElementWriter::Rotation rotation;
     ElementWriter write{text, std::string(), frame, &rotation};
+    std::swap(write.titleCache, slot->titleCache);  // the lines read for the part before
+    if (titles.Any()) HoldLinesOf(index, begin, end, layer, titles, &write.titleCache);
     int classesOf = -1;  // the colour and dashing `write.classes` names
-    for (size_t i = k * kRecordsAPart; i < index.size() && i < (k + 1) * kRecordsAPart; ++i) {
+    for (size_t i = begin; i < end; ++i) {
       const IndexEntry& entry = index[i];
       if (!entry.Live() || entry.record->layer != layer) continue;
       const EntityHeader* r = entry.record;
@@ -350,9 +408,13 @@ bool WriteSvg(const PictureFrame& frame, const std::function<bool(const std::str
       if (!TakeEntity(&write, entry, titles)) continue;
       if (!VisitRecord(r, ReadableBytes(entry), write)) ++leftOf[part];
     }
+    std::swap(write.titleCache, slot->titleCache);
     if (k + 1 == chunks) *text += "</g>\n";
   };
-  if (!WritePartsInOrder(leftOf.size(), format, sink)) return false;
+  if (!WritePartsInOrder<SvgPart>(leftOf.size(), format,
+                                  [&](const SvgPart& slot) { return sink(slot.text); })) {
+    return false;
+  }
   size_t left = 0;
   for (size_t count : leftOf) left += count;
   if (frame.bearings) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -33,7 +34,17 @@ const char* const kOutputsShowingBlocks[] = {".svg", ".html"};
 class ProgramScan {
  public:
   void Take(const char* at, size_t n, uint64_t offset) {
-    for (size_t i = 0; i < n && !ended_; ++i) TakeByte(at[i], offset + i);
+    for (size_t i = 0; i < n && !ended_;) {
+      size_t plain = atLineStart_ ? PlainLineAt(at + i, n - i) : 0;
+      if (plain) {  // the line is its one piece, read where it stands
+        starts_.push_back(offset + i);
+        CountPiece(at + i, plain);
+        i += plain;
+        continue;
+      }
+      TakeByte(at[i], offset + i);
+      ++i;
+    }
   }
   void Finish(uint64_t end) {
     if (crHeld_) AddChar('\r');
@@ -67,9 +78,22 @@ class ProgramScan {
     if (c == '\n' || piece_.size() == kPieceChars) EndPiece();
   }
   void EndPiece() {
-    int32_t counted = numbering_.ReadPiece(piece_.data(), piece_.data() + piece_.size());
-    lines_.push_back(CountedLine{counted, static_cast<uint32_t>(starts_.size())});
+    CountPiece(piece_.data(), piece_.size());
     piece_.clear();
+  }
+  void CountPiece(const char* at, size_t n) {
+    int32_t counted = numbering_.ReadPiece(at, at + n);
+    lines_.push_back(CountedLine{counted, static_cast<uint32_t>(starts_.size())});
+  }
+  // The length of the line at `at`, its line feed included, where it lies
+  // whole among the `n` bytes and is read as it stands: one piece, no CR,
+  // no Ctrl-Z. 0 for any other.
+  static size_t PlainLineAt(const char* at, size_t n) {
+    const void* feed = std::memchr(at, '\n', std::min(n, kPieceChars));
+    if (!feed) return 0;
+    size_t length = static_cast<size_t>(static_cast<const char*>(feed) - at) + 1;
+    if (std::memchr(at, '\r', length) || std::memchr(at, kCtrlZ, length)) return 0;
+    return length;
   }
   ModuleCounter numbering_;  // the import's line counter through the file
   std::string piece_;
