@@ -14,10 +14,12 @@
 // out by portable sines and cosines, reduced exactly: every runner writes
 // the same bytes, those of the C library's sines on Linux.
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <set>
 #include <string>
 #include <vector>
@@ -102,13 +104,13 @@ constexpr double kMaxPixels = kMaxPicturePixels;
 // between: texts as they are, the records' f32 values as short as they
 // read back, values worked out here (doubles) to 7 digits as printf's
 // "%.7g" writes them (float_text.h), without printf's machinery. An
-// element is gathered here and appended in one go, when the Put ends or
-// its room is full.
+// element is gathered here and appended in one go by Flush, or when the
+// room is full; never by the destructor, as appending may throw.
 struct Put {
   explicit Put(std::string* to) : out(to) {}
   Put(const Put&) = delete;
   Put& operator=(const Put&) = delete;
-  ~Put() { Flush(); }
+  ~Put() { assert((used == 0 || std::uncaught_exceptions() > 0) && "every Put flushed"); }
 
   Put& operator<<(const char* text) { return Append(text, std::strlen(text)); }
   Put& operator<<(const std::string& text) { return Append(text.data(), text.size()); }
@@ -152,7 +154,9 @@ struct Put {
 
 std::string Num(double value) {
   std::string text;
-  Put(&text) << value;
+  Put put(&text);
+  put << value;
+  put.Flush();
   return text;
 }
 
@@ -189,6 +193,7 @@ struct ElementWriter {
     } else {
       put << ">" << title << "</" << tag << ">\n";
     }
+    put.Flush();
   }
   bool Round(const Point& c, double r) const {
     return std::isfinite(r) && Near(double(c.x) - r, double(c.y) - r) &&
@@ -258,7 +263,9 @@ struct ElementWriter {
       double c, s;
       ExactlyReducedSinCos(t.textSetting2 * kRadiansPerDegree, &s, &c);
       rotation->text = "matrix(";
-      Put(&rotation->text) << c << " " << s << " " << s << " " << -c << " ";
+      Put matrix(&rotation->text);
+      matrix << c << " " << s << " " << s << " " << -c << " ";
+      matrix.Flush();
       rotation->angle = t.textSetting2;
     }
     // The text's own frame, its y down, at its position in the flipped view.
@@ -273,6 +280,7 @@ struct ElementWriter {
     put.Flush();
     AppendXmlText(out, text);
     put << title << "</text>\n";
+    put.Flush();
     return true;
   }
   bool operator()(const PolylineView& p) const {
