@@ -51,11 +51,21 @@ bool Plain(unsigned char c, bool utf8) {
   return (c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>') || (c >= 0x80 && utf8);
 }
 
+// Plain(c, false) of every byte, by the byte.
+struct PlainAscii {
+  PlainAscii() {
+    for (int c = 0; c < 256; ++c) byte[c] = Plain(static_cast<unsigned char>(c), false);
+  }
+  bool byte[256];
+};
+
 // A program's line as XML text: UTF-8 as it is where it is well formed,
 // else each byte read as Latin-1; control characters become blanks.
 void AppendLineText(std::string* out, const char* bytes, size_t length) {
-  size_t ascii = 0;  // a program's usual line: printable ASCII, nothing to escape
-  while (ascii < length && Plain(static_cast<unsigned char>(bytes[ascii]), false)) ++ascii;
+  // A program's usual line: printable ASCII, nothing to escape.
+  static const PlainAscii kPlain;
+  size_t ascii = 0;
+  while (ascii < length && kPlain.byte[static_cast<unsigned char>(bytes[ascii])]) ++ascii;
   if (ascii == length) {
     out->append(bytes, length);
     return;

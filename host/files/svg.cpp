@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -100,6 +101,42 @@ bool Finite(double a) { return std::isfinite(a); }
 
 constexpr double kMaxPixels = kMaxPicturePixels;
 
+// The texts of the records' f32 values written last, kept by their bits:
+// where one line ends the next begins, and a block's label stands where
+// its move ends.
+class FloatTexts {
+ public:
+  // Writes the value's text at `at`, which has room for kFloatTextRoom
+  // characters; returns its end.
+  char* Put(char* at, float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    Kept& kept = kept_[(bits ^ bits >> 13) % kKept];
+    if (kept.size && kept.bits == bits) {
+      std::memcpy(at, kept.text, sizeof kept.text);
+      return at + kept.size;
+    }
+    char* end = PutShortestFloat(at, value);
+    size_t size = static_cast<size_t>(end - at);
+    if (size <= sizeof kept.text) {
+      kept.bits = bits;
+      kept.size = static_cast<uint8_t>(size);
+      std::memcpy(kept.text, at, size);
+    }
+    return end;
+  }
+
+ private:
+  struct Kept {
+    uint32_t bits = 0;
+    uint8_t size = 0;  // 0: nothing kept
+    char text[15];
+  };
+  static constexpr size_t kKept = 1024;
+  std::unique_ptr<Kept[]> kept_{new Kept[kKept]};
+};
+static_assert(kFloatTextRoom >= 15, "a kept text fits the room of any");
+
 // Appends to a text what it is given, without a text of their own in
 // between: texts as they are, the records' f32 values as short as they
 // read back, values worked out here (doubles) to 7 digits as printf's
@@ -107,7 +144,7 @@ constexpr double kMaxPixels = kMaxPicturePixels;
 // element is gathered here and appended in one go by Flush, or when the
 // room is full; never by the destructor, as appending may throw.
 struct Put {
-  explicit Put(std::string* to) : out(to) {}
+  explicit Put(std::string* to, FloatTexts* kept = nullptr) : out(to), floats(kept) {}
   Put(const Put&) = delete;
   Put& operator=(const Put&) = delete;
   ~Put() { assert((used == 0 || std::uncaught_exceptions() > 0) && "every Put flushed"); }
@@ -116,7 +153,8 @@ struct Put {
   Put& operator<<(const std::string& text) { return Append(text.data(), text.size()); }
   Put& operator<<(float value) {
     Room(kFloatTextRoom);
-    used = static_cast<size_t>(PutShortestFloat(room + used, value) - room);
+    char* end = floats ? floats->Put(room + used, value) : PutShortestFloat(room + used, value);
+    used = static_cast<size_t>(end - room);
     return *this;
   }
   Put& operator<<(double value) {
@@ -148,6 +186,7 @@ struct Put {
   }
 
   std::string* out;
+  FloatTexts* floats;
   size_t used = 0;
   char room[kRoom];
 };
@@ -179,6 +218,7 @@ struct ElementWriter {
   const std::string* joined = nullptr;
   std::string title = {};
   BlockTitles::Cache titleCache = {};
+  FloatTexts* floats = nullptr;  // the texts of values written before
 
   bool Near(double x, double y) const {
     double px = (x - frame.left) * frame.scale, py = (frame.top - y) * frame.scale;
@@ -202,7 +242,7 @@ struct ElementWriter {
 
   bool operator()(const PointEntity& p) const {
     if (!Near(p.position)) return false;
-    Put put(out);
+    Put put(out, floats);
     put << "<circle class=\"" << classes << " p\" cx=\"" << p.position.x << "\" cy=\""
              << p.position.y << "\" r=\"" << frame.pointRadius << "\"";
     End(put, "circle");
@@ -210,7 +250,7 @@ struct ElementWriter {
   }
   bool operator()(const LineEntity& l) const {
     if (!Near(l.start) || !Near(l.end)) return false;
-    Put put(out);
+    Put put(out, floats);
     put << "<line class=\"" << classes << "\" x1=\"" << l.start.x << "\" y1=\"" << l.start.y
         << "\" x2=\"" << l.end.x << "\" y2=\"" << l.end.y << "\"";
     End(put, "line");
@@ -218,7 +258,7 @@ struct ElementWriter {
   }
   bool operator()(const CircleEntity& c) const {
     if (!Round(c.center, std::fabs(double(c.radius)))) return false;
-    Put put(out);
+    Put put(out, floats);
     put << "<circle class=\"" << classes << "\" cx=\"" << c.center.x << "\" cy=\"" << c.center.y
         << "\" r=\"" << std::fabs(double(c.radius)) << "\"";
     End(put, "circle");
@@ -231,7 +271,7 @@ struct ElementWriter {
     }
     double r = std::fabs(double(a.radius));
     double sweep = std::max(-kFullTurn, std::min(kFullTurn, double(a.sweep)));
-    Put put(out);
+    Put put(out, floats);
     auto at = [&](double degrees) {
       double sine, cosine;
       ExactlyReducedSinCos(degrees * kRadiansPerDegree, &sine, &cosine);
@@ -269,7 +309,7 @@ struct ElementWriter {
       rotation->angle = t.textSetting2;
     }
     // The text's own frame, its y down, at its position in the flipped view.
-    Put put(out);
+    Put put(out, floats);
     put << "<text class=\"" << classes << "\" transform=\"" << rotation->text << t.position.x
         << " " << t.position.y << ")\" font-size=\"" << t.textSetting3 << "\"";
     if (t.justification == kJustifyLeftOfPoint) put << " text-anchor=\"end\"";
@@ -289,7 +329,7 @@ struct ElementWriter {
     }
     if (p.held == 0) return true;
     bool closed = p.Closed() && p.held > 2;
-    Put put(out);
+    Put put(out, floats);
     put << (closed ? "<polygon" : "<polyline") << " class=\"" << classes << "\" points=\"";
     for (uint32_t i = 0; i < p.held; ++i) {
       put << (i ? " " : "") << p.Node(i).x << "," << p.Node(i).y;
@@ -322,6 +362,7 @@ bool TakeEntity(ElementWriter* write, const IndexEntry& entry, const BlockTitles
 struct SvgPart {
   std::string text;
   BlockTitles::Cache titleCache;
+  FloatTexts floats;
 };
 
 // Readies the cache with the program's lines of the entities of records
@@ -401,6 +442,7 @@ bool WriteSvg(const PictureFrame& frame, const std::function<bool(const std::str
     ElementWriter::Rotation rotation;
     ElementWriter write{text, std::string(), frame, &rotation};
     std::swap(write.titleCache, slot->titleCache);  // the lines read for the part before
+    write.floats = &slot->floats;
     if (titles.Any()) HoldLinesOf(index, begin, end, layer, titles, &write.titleCache);
     int classesOf = -1;  // the colour and dashing `write.classes` names
     for (size_t i = begin; i < end; ++i) {
