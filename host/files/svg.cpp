@@ -21,7 +21,6 @@
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -404,12 +403,21 @@ bool WriteSvg(const PictureFrame& frame, const std::function<bool(const std::str
          Num(vy) + " " + Num(vw) + " " + Num(vh) + "\">\n";
 
   // One class a colour and one for dashes, used by the entities.
-  std::set<uint8_t> colors;
-  std::set<int16_t> layers;  // each written in a pass over the index of its own
+  // Each a flag by its value, walked in ascending order: a drawing holds a
+  // few of each among millions of entities.
+  std::vector<bool> colorUsed(256), layerUsed(65536);
   for (const IndexEntry& entry : DrawingIndex()) {
     if (!entry.Live()) continue;
-    colors.insert(entry.record->color);
-    layers.insert(entry.record->layer);
+    colorUsed[entry.record->color] = true;
+    layerUsed[static_cast<size_t>(entry.record->layer + 32768)] = true;
+  }
+  std::vector<uint8_t> colors;
+  for (size_t c = 0; c < colorUsed.size(); ++c) {
+    if (colorUsed[c]) colors.push_back(static_cast<uint8_t>(c));
+  }
+  std::vector<int16_t> layerOrder;  // each written in a pass over the index of its own
+  for (size_t l = 0; l < layerUsed.size(); ++l) {
+    if (layerUsed[l]) layerOrder.push_back(static_cast<int16_t>(static_cast<int>(l) - 32768));
   }
   out += "<style>\n"
          "line,path,circle,polyline,polygon{fill:none;stroke:currentColor;stroke-width:" +
@@ -428,7 +436,6 @@ bool WriteSvg(const PictureFrame& frame, const std::function<bool(const std::str
   // A layer's group, a part of it a chunk of the index, formatted side by
   // side (parts_in_order.h).
   const std::vector<IndexEntry>& index = DrawingIndex();
-  std::vector<int16_t> layerOrder(layers.begin(), layers.end());
   size_t chunks = (index.size() + kRecordsAPart - 1) / kRecordsAPart;
   std::vector<size_t> leftOf(layerOrder.size() * chunks);
   BlockTitles titles;
