@@ -1,5 +1,7 @@
 #include "host/files/picture_titles.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <charconv>
 
@@ -51,22 +53,29 @@ bool Plain(unsigned char c, bool utf8) {
   return (c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>') || (c >= 0x80 && utf8);
 }
 
-// Plain(c, false) of every byte, by the byte.
-struct PlainAscii {
-  PlainAscii() {
-    for (int c = 0; c < 256; ++c) byte[c] = Plain(static_cast<unsigned char>(c), false);
+// How many bytes from the first are Plain(c, false): printable ASCII,
+// nothing to escape. Sixteen at a time: a byte below 0x20 or from 0x80 on
+// is below 0x20 as a signed one.
+size_t PlainAsciiLength(const char* bytes, size_t length) {
+  size_t plain = 0;
+  for (; plain + 16 <= length; plain += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + plain));
+    __m128i odd = _mm_or_si128(
+        _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F))),
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')),
+                                  _mm_cmpeq_epi8(v, _mm_set1_epi8('>')))));
+    int mask = _mm_movemask_epi8(odd);
+    if (mask != 0) return plain + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
   }
-  bool byte[256];
-};
+  while (plain < length && Plain(static_cast<unsigned char>(bytes[plain]), false)) ++plain;
+  return plain;
+}
 
 // A program's line as XML text: UTF-8 as it is where it is well formed,
 // else each byte read as Latin-1; control characters become blanks.
 void AppendLineText(std::string* out, const char* bytes, size_t length) {
-  // A program's usual line: printable ASCII, nothing to escape.
-  static const PlainAscii kPlain;
-  size_t ascii = 0;
-  while (ascii < length && kPlain.byte[static_cast<unsigned char>(bytes[ascii])]) ++ascii;
-  if (ascii == length) {
+  if (PlainAsciiLength(bytes, length) == length) {  // a program's usual line
     out->append(bytes, length);
     return;
   }
@@ -104,11 +113,11 @@ const std::string& BlockTitles::LineTitle(uint32_t line, Cache* cache) const {
   std::string& title = cache->title;
   if (line == cache->line) return title;
   cache->line = line;
-  char number[16];
-  title.assign("line ");
-  char* digitsEnd = std::to_chars(number, number + sizeof number, line).ptr;
-  title.append(number, static_cast<size_t>(digitsEnd - number));
-  title.append(": ");
+  char head[24] = "line ";  // "line 12: "
+  char* headEnd = std::to_chars(head + 5, head + sizeof head - 2, line).ptr;
+  *headEnd++ = ':';
+  *headEnd++ = ' ';
+  title.assign(head, static_cast<size_t>(headEnd - head));
   if (cache->first == 0 || line < cache->first || line > cache->last) {
     cache->first = line;
     cache->last = std::min(ProgramLineCount(), line + (kWindowLines - 1));
