@@ -320,13 +320,18 @@ class EntityChunks {
   // The records left out as damaged.
   size_t Damaged() const { return damaged_; }
 
+  // Four formatters outrun the disk already (the DXF is the largest file
+  // by far): more only take processor time and the page cache from it.
+  static constexpr unsigned kDxfFormatters = 4;
+
   // Formats every chunk and writes it to the file, in order; stops at the
   // file's first failure. An allocation that fails in a formatter fails
   // here once all have stopped.
   void Write(OutputFile* file) {
     WritePartsInOrder<Chunk>(
         chunks_, [this](size_t k, Chunk* chunk) { FormatChunk(k, chunk); },
-        [file](const Chunk& chunk) { return file->Write(chunk.text.Data(), chunk.text.Size()); });
+        [file](const Chunk& chunk) { return file->Write(chunk.text.Data(), chunk.text.Size()); },
+        kDxfFormatters);
   }
 
  private:

@@ -13,16 +13,16 @@
 
 namespace {
 
-constexpr unsigned kMostFormatters = 4;
-
 class PartsInOrder {
  public:
   PartsInOrder(size_t parts, const std::function<void(size_t, size_t)>& format,
                const std::function<bool(size_t)>& write)
       : parts_(parts), format_(format), write_(write) {}
 
-  bool Run(const std::function<void(size_t)>& slots) {
-    unsigned helpers = std::min(kMostFormatters, UsableProcessors());
+  // One formatter a processor the process may run on, at most `most`: the
+  // writer and the file's own thread mostly wait.
+  bool Run(const std::function<void(size_t)>& slots, unsigned most) {
+    unsigned helpers = std::min(std::max(1u, most), UsableProcessors());
     if (parts_ < 2) helpers = 0;
     slotParts_.assign(std::max(1u, 2 * helpers), SIZE_MAX);
     slots(slotParts_.size());
@@ -110,8 +110,8 @@ class PartsInOrder {
 
 bool SchedulePartsInOrder(size_t parts, const std::function<void(size_t)>& slots,
                           const std::function<void(size_t, size_t)>& format,
-                          const std::function<bool(size_t)>& write) {
-  return PartsInOrder(parts, format, write).Run(slots);
+                          const std::function<bool(size_t)>& write, unsigned mostFormatters) {
+  return PartsInOrder(parts, format, write).Run(slots, mostFormatters);
 }
 
 bool WritePartsInOrder(size_t parts, const std::function<void(size_t, std::string*)>& format,

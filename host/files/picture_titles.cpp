@@ -1,6 +1,9 @@
 #include "host/files/picture_titles.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <charconv>
 
 #include "host/drawing/sources.h"
 
@@ -10,8 +13,9 @@ namespace {
 // whose line ends the import doesn't count as such would give each of its
 // entities the whole file.
 constexpr size_t kMostLineBytes = 200;
-// The program's lines read at a time.
-constexpr uint32_t kWindowLines = 4096;
+// The program's lines read at a time where the writer holds none of a
+// title's (BlockTitles::Hold readies the rest).
+constexpr uint32_t kWindowLines = 256;
 
 // Whether the bytes are well-formed UTF-8, as an XML reader takes it: no
 // overlong forms, surrogates or code points beyond U+10FFFF. Each lead
@@ -49,9 +53,32 @@ bool Plain(unsigned char c, bool utf8) {
   return (c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>') || (c >= 0x80 && utf8);
 }
 
+// How many bytes from the first are Plain(c, false): printable ASCII,
+// nothing to escape. Sixteen at a time: a byte below 0x20 or from 0x80 on
+// is below 0x20 as a signed one.
+size_t PlainAsciiLength(const char* bytes, size_t length) {
+  size_t plain = 0;
+  for (; plain + 16 <= length; plain += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + plain));
+    __m128i odd = _mm_or_si128(
+        _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F))),
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')),
+                                  _mm_cmpeq_epi8(v, _mm_set1_epi8('>')))));
+    int mask = _mm_movemask_epi8(odd);
+    if (mask != 0) return plain + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+  while (plain < length && Plain(static_cast<unsigned char>(bytes[plain]), false)) ++plain;
+  return plain;
+}
+
 // A program's line as XML text: UTF-8 as it is where it is well formed,
 // else each byte read as Latin-1; control characters become blanks.
 void AppendLineText(std::string* out, const char* bytes, size_t length) {
+  if (PlainAsciiLength(bytes, length) == length) {  // a program's usual line
+    out->append(bytes, length);
+    return;
+  }
   bool utf8 = WellFormedUtf8(bytes, length);
   for (size_t i = 0; i < length; ++i) {
     // A run of bytes that stand as they are, in one go.
@@ -86,7 +113,11 @@ const std::string& BlockTitles::LineTitle(uint32_t line, Cache* cache) const {
   std::string& title = cache->title;
   if (line == cache->line) return title;
   cache->line = line;
-  title = "line " + std::to_string(line) + ": ";
+  char head[24] = "line ";  // "line 12: "
+  char* headEnd = std::to_chars(head + 5, head + sizeof head - 2, line).ptr;
+  *headEnd++ = ':';
+  *headEnd++ = ' ';
+  title.assign(head, static_cast<size_t>(headEnd - head));
   if (cache->first == 0 || line < cache->first || line > cache->last) {
     cache->first = line;
     cache->last = std::min(ProgramLineCount(), line + (kWindowLines - 1));
@@ -108,6 +139,15 @@ const std::string& BlockTitles::LineTitle(uint32_t line, Cache* cache) const {
     if (cut) title += "...";
   }
   return title;
+}
+
+void BlockTitles::Hold(uint32_t first, uint32_t last, Cache* cache) const {
+  last = std::min(ProgramLineCount(), last);
+  if (first == 0 || first > last) return;
+  if (cache->first != 0 && cache->first <= first && last <= cache->last) return;
+  cache->first = first;
+  cache->last = last;
+  cache->text = ProgramLinesText(first, last);
 }
 
 bool BlockTitles::Append(std::string* out, const uint32_t* ids, size_t count,

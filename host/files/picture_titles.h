@@ -30,6 +30,9 @@ class BlockTitles {
   // a block, in their order, each block once) to `out`; false, appending
   // nothing, when none of them has a known block.
   bool Append(std::string* out, const uint32_t* ids, size_t count, Cache* cache) const;
+  // Reads lines `first` to `last` into the cache in one go, unless it holds
+  // them already: for a writer that knows the lines of what it writes next.
+  void Hold(uint32_t first, uint32_t last, Cache* cache) const;
 
  private:
   // The title text of a file line, XML text already.

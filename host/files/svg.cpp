@@ -14,11 +14,13 @@
 // out by portable sines and cosines, reduced exactly: every runner writes
 // the same bytes, those of the C library's sines on Linux.
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <set>
+#include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@
 #include "host/base/text.h"
 #include "host/base/trig.h"
 #include "host/drawing/drawing.h"
+#include "host/drawing/sources.h"
 #include "host/drawing/store.h"
 #include "host/drawing/visit.h"
 #include "host/files/colors.h"
@@ -97,34 +100,101 @@ bool Finite(double a) { return std::isfinite(a); }
 
 constexpr double kMaxPixels = kMaxPicturePixels;
 
+// The texts of the records' f32 values written last, kept by their bits:
+// where one line ends the next begins, and a block's label stands where
+// its move ends.
+class FloatTexts {
+ public:
+  // Writes the value's text at `at`, which has room for kFloatTextRoom
+  // characters; returns its end.
+  char* Put(char* at, float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    Kept& kept = kept_[(bits ^ bits >> 13) % kKept];
+    if (kept.size && kept.bits == bits) {
+      std::memcpy(at, kept.text, sizeof kept.text);
+      return at + kept.size;
+    }
+    char* end = PutShortestFloat(at, value);
+    size_t size = static_cast<size_t>(end - at);
+    if (size <= sizeof kept.text) {
+      kept.bits = bits;
+      kept.size = static_cast<uint8_t>(size);
+      std::memcpy(kept.text, at, size);
+    }
+    return end;
+  }
+
+ private:
+  struct Kept {
+    uint32_t bits = 0;
+    uint8_t size = 0;  // 0: nothing kept
+    char text[15];
+  };
+  static constexpr size_t kKept = 1024;
+  std::unique_ptr<Kept[]> kept_{new Kept[kKept]};
+};
+static_assert(kFloatTextRoom >= 15, "a kept text fits the room of any");
+
 // Appends to a text what it is given, without a text of their own in
 // between: texts as they are, the records' f32 values as short as they
 // read back, values worked out here (doubles) to 7 digits as printf's
-// "%.7g" writes them (float_text.h), without printf's machinery.
+// "%.7g" writes them (float_text.h), without printf's machinery. An
+// element is gathered here and appended in one go by Flush, or when the
+// room is full; never by the destructor, as appending may throw.
 struct Put {
-  std::string* out;
-  Put& operator<<(const char* text) {
-    out->append(text);
-    return *this;
-  }
-  Put& operator<<(const std::string& text) {
-    out->append(text);
-    return *this;
-  }
+  explicit Put(std::string* to, FloatTexts* kept = nullptr) : out(to), floats(kept) {}
+  Put(const Put&) = delete;
+  Put& operator=(const Put&) = delete;
+  ~Put() { assert((used == 0 || std::uncaught_exceptions() > 0) && "every Put flushed"); }
+
+  Put& operator<<(const char* text) { return Append(text, std::strlen(text)); }
+  Put& operator<<(const std::string& text) { return Append(text.data(), text.size()); }
   Put& operator<<(float value) {
-    AppendFloat(out, value);
+    Room(kFloatTextRoom);
+    char* end = floats ? floats->Put(room + used, value) : PutShortestFloat(room + used, value);
+    used = static_cast<size_t>(end - room);
     return *this;
   }
   Put& operator<<(double value) {
-    char text[kFloatTextRoom];
-    out->append(text, static_cast<size_t>(PutSevenDigits(text, value) - text));
+    Room(kFloatTextRoom);
+    used = static_cast<size_t>(PutSevenDigits(room + used, value) - room);
     return *this;
   }
+  void Flush() {
+    out->append(room, used);
+    used = 0;
+  }
+
+ private:
+  static constexpr size_t kRoom = 1024;
+  void Room(size_t size) {
+    if (size > kRoom - used) Flush();
+  }
+  Put& Append(const char* text, size_t size) {
+    if (size > kRoom - used) {
+      Flush();
+      if (size > kRoom) {
+        out->append(text, size);
+        return *this;
+      }
+    }
+    std::memcpy(room + used, text, size);
+    used += size;
+    return *this;
+  }
+
+  std::string* out;
+  FloatTexts* floats;
+  size_t used = 0;
+  char room[kRoom];
 };
 
 std::string Num(double value) {
   std::string text;
-  Put{&text} << value;
+  Put put(&text);
+  put << value;
+  put.Flush();
   return text;
 }
 
@@ -147,6 +217,7 @@ struct ElementWriter {
   const std::string* joined = nullptr;
   std::string title = {};
   BlockTitles::Cache titleCache = {};
+  FloatTexts* floats = nullptr;  // the texts of values written before
 
   bool Near(double x, double y) const {
     double px = (x - frame.left) * frame.scale, py = (frame.top - y) * frame.scale;
@@ -161,6 +232,7 @@ struct ElementWriter {
     } else {
       put << ">" << title << "</" << tag << ">\n";
     }
+    put.Flush();
   }
   bool Round(const Point& c, double r) const {
     return std::isfinite(r) && Near(double(c.x) - r, double(c.y) - r) &&
@@ -169,7 +241,7 @@ struct ElementWriter {
 
   bool operator()(const PointEntity& p) const {
     if (!Near(p.position)) return false;
-    Put put{out};
+    Put put(out, floats);
     put << "<circle class=\"" << classes << " p\" cx=\"" << p.position.x << "\" cy=\""
              << p.position.y << "\" r=\"" << frame.pointRadius << "\"";
     End(put, "circle");
@@ -177,7 +249,7 @@ struct ElementWriter {
   }
   bool operator()(const LineEntity& l) const {
     if (!Near(l.start) || !Near(l.end)) return false;
-    Put put{out};
+    Put put(out, floats);
     put << "<line class=\"" << classes << "\" x1=\"" << l.start.x << "\" y1=\"" << l.start.y
         << "\" x2=\"" << l.end.x << "\" y2=\"" << l.end.y << "\"";
     End(put, "line");
@@ -185,7 +257,7 @@ struct ElementWriter {
   }
   bool operator()(const CircleEntity& c) const {
     if (!Round(c.center, std::fabs(double(c.radius)))) return false;
-    Put put{out};
+    Put put(out, floats);
     put << "<circle class=\"" << classes << "\" cx=\"" << c.center.x << "\" cy=\"" << c.center.y
         << "\" r=\"" << std::fabs(double(c.radius)) << "\"";
     End(put, "circle");
@@ -198,7 +270,7 @@ struct ElementWriter {
     }
     double r = std::fabs(double(a.radius));
     double sweep = std::max(-kFullTurn, std::min(kFullTurn, double(a.sweep)));
-    Put put{out};
+    Put put(out, floats);
     auto at = [&](double degrees) {
       double sine, cosine;
       ExactlyReducedSinCos(degrees * kRadiansPerDegree, &sine, &cosine);
@@ -230,11 +302,13 @@ struct ElementWriter {
       double c, s;
       ExactlyReducedSinCos(t.textSetting2 * kRadiansPerDegree, &s, &c);
       rotation->text = "matrix(";
-      Put{&rotation->text} << c << " " << s << " " << s << " " << -c << " ";
+      Put matrix(&rotation->text);
+      matrix << c << " " << s << " " << s << " " << -c << " ";
+      matrix.Flush();
       rotation->angle = t.textSetting2;
     }
     // The text's own frame, its y down, at its position in the flipped view.
-    Put put{out};
+    Put put(out, floats);
     put << "<text class=\"" << classes << "\" transform=\"" << rotation->text << t.position.x
         << " " << t.position.y << ")\" font-size=\"" << t.textSetting3 << "\"";
     if (t.justification == kJustifyLeftOfPoint) put << " text-anchor=\"end\"";
@@ -242,8 +316,10 @@ struct ElementWriter {
       put << " dy=\"0.35em\"";
     }
     put << ">";
+    put.Flush();
     AppendXmlText(out, text);
     put << title << "</text>\n";
+    put.Flush();
     return true;
   }
   bool operator()(const PolylineView& p) const {
@@ -252,7 +328,7 @@ struct ElementWriter {
     }
     if (p.held == 0) return true;
     bool closed = p.Closed() && p.held > 2;
-    Put put{out};
+    Put put(out, floats);
     put << (closed ? "<polygon" : "<polyline") << " class=\"" << classes << "\" points=\"";
     for (uint32_t i = 0; i < p.held; ++i) {
       put << (i ? " " : "") << p.Node(i).x << "," << p.Node(i).y;
@@ -280,6 +356,31 @@ bool TakeEntity(ElementWriter* write, const IndexEntry& entry, const BlockTitles
   return true;
 }
 
+// A part's text, and what its slot keeps for the next part: the program's
+// lines read for the titles.
+struct SvgPart {
+  std::string text;
+  BlockTitles::Cache titleCache;
+  FloatTexts floats;
+};
+
+// Readies the cache with the program's lines of the entities of records
+// `begin` to `end` on `layer`, read in one go: they follow the program,
+// mostly, and a part's titles then need no other read.
+void HoldLinesOf(const std::vector<IndexEntry>& index, size_t begin, size_t end, int16_t layer,
+                 const BlockTitles& titles, BlockTitles::Cache* cache) {
+  uint32_t first = UINT32_MAX, last = 0;
+  for (size_t i = begin; i < end; ++i) {
+    const IndexEntry& entry = index[i];
+    if (!entry.Live() || entry.record->layer != layer) continue;
+    uint32_t line = EntityLine(entry.id);
+    if (line == 0) continue;
+    first = std::min(first, line);
+    last = std::max(last, line);
+  }
+  if (first <= last) titles.Hold(first, last, cache);
+}
+
 // Appends to `out`, and hands it to the sink once it has grown.
 constexpr size_t kSinkChunk = 1 << 16;
 
@@ -302,12 +403,21 @@ bool WriteSvg(const PictureFrame& frame, const std::function<bool(const std::str
          Num(vy) + " " + Num(vw) + " " + Num(vh) + "\">\n";
 
   // One class a colour and one for dashes, used by the entities.
-  std::set<uint8_t> colors;
-  std::set<int16_t> layers;  // each written in a pass over the index of its own
+  // Each a flag by its value, walked in ascending order: a drawing holds a
+  // few of each among millions of entities.
+  std::vector<bool> colorUsed(256), layerUsed(65536);
   for (const IndexEntry& entry : DrawingIndex()) {
     if (!entry.Live()) continue;
-    colors.insert(entry.record->color);
-    layers.insert(entry.record->layer);
+    colorUsed[entry.record->color] = true;
+    layerUsed[static_cast<size_t>(entry.record->layer + 32768)] = true;
+  }
+  std::vector<uint8_t> colors;
+  for (size_t c = 0; c < colorUsed.size(); ++c) {
+    if (colorUsed[c]) colors.push_back(static_cast<uint8_t>(c));
+  }
+  std::vector<int16_t> layerOrder;  // each written in a pass over the index of its own
+  for (size_t l = 0; l < layerUsed.size(); ++l) {
+    if (layerUsed[l]) layerOrder.push_back(static_cast<int16_t>(static_cast<int>(l) - 32768));
   }
   out += "<style>\n"
          "line,path,circle,polyline,polygon{fill:none;stroke:currentColor;stroke-width:" +
@@ -326,18 +436,23 @@ bool WriteSvg(const PictureFrame& frame, const std::function<bool(const std::str
   // A layer's group, a part of it a chunk of the index, formatted side by
   // side (parts_in_order.h).
   const std::vector<IndexEntry>& index = DrawingIndex();
-  std::vector<int16_t> layerOrder(layers.begin(), layers.end());
   size_t chunks = (index.size() + kRecordsAPart - 1) / kRecordsAPart;
   std::vector<size_t> leftOf(layerOrder.size() * chunks);
   BlockTitles titles;
-  auto format = [&](size_t part, std::string* text) {
+  auto format = [&](size_t part, SvgPart* slot) {
+    std::string* text = &slot->text;
+    text->clear();
     int16_t layer = layerOrder[part / chunks];
     size_t k = part % chunks;
+    size_t begin = k * kRecordsAPart, end = std::min(index.size(), begin + kRecordsAPart);
     if (k == 0) *text += "<g id=\"layer-" + XmlText(LayerName(layer)) + "\">\n";
     ElementWriter::Rotation rotation;
     ElementWriter write{text, std::string(), frame, &rotation};
+    std::swap(write.titleCache, slot->titleCache);  // the lines read for the part before
+    write.floats = &slot->floats;
+    if (titles.Any()) HoldLinesOf(index, begin, end, layer, titles, &write.titleCache);
     int classesOf = -1;  // the colour and dashing `write.classes` names
-    for (size_t i = k * kRecordsAPart; i < index.size() && i < (k + 1) * kRecordsAPart; ++i) {
+    for (size_t i = begin; i < end; ++i) {
       const IndexEntry& entry = index[i];
       if (!entry.Live() || entry.record->layer != layer) continue;
       const EntityHeader* r = entry.record;
@@ -350,9 +465,13 @@ bool WriteSvg(const PictureFrame& frame, const std::function<bool(const std::str
       if (!TakeEntity(&write, entry, titles)) continue;
       if (!VisitRecord(r, ReadableBytes(entry), write)) ++leftOf[part];
     }
+    std::swap(write.titleCache, slot->titleCache);
     if (k + 1 == chunks) *text += "</g>\n";
   };
-  if (!WritePartsInOrder(leftOf.size(), format, sink)) return false;
+  if (!WritePartsInOrder<SvgPart>(leftOf.size(), format,
+                                  [&](const SvgPart& slot) { return sink(slot.text); })) {
+    return false;
+  }
   size_t left = 0;
   for (size_t count : leftOf) left += count;
   if (frame.bearings) {

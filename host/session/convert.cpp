@@ -319,7 +319,7 @@ int Convert(const CommandLine& line, RunReport* report) {
   if (!HostAttach()) return EndFailedRun(report, LastSessionError());
   Outcome outcome;
   EntityCounts made;
-  BlockLabels labels = LabelBlocksFor(line);
+  BlockLabels labels = LabelBlocksFor(line, program);
   bool imported = Import(line, program, &reading, &outcome, &made);
   GiveBackLabels(labels);  // the settings as they were, whatever the import did
   if (!imported) return EndFailedRun(report, line.import + ": " + ConverterSessionError());

@@ -1,15 +1,23 @@
 #include "host/session/entity_blocks.h"
 
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/resource.h>
+#endif
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/base/text.h"
+#include "host/base/threads.h"
 #include "host/dialect/module_counter.h"
 #include "host/drawing/drawing.h"
 #include "host/drawing/sources.h"
@@ -33,7 +41,17 @@ const char* const kOutputsShowingBlocks[] = {".svg", ".html"};
 class ProgramScan {
  public:
   void Take(const char* at, size_t n, uint64_t offset) {
-    for (size_t i = 0; i < n && !ended_; ++i) TakeByte(at[i], offset + i);
+    for (size_t i = 0; i < n && !ended_;) {
+      size_t plain = atLineStart_ ? PlainLineAt(at + i, n - i) : 0;
+      if (plain) {  // the line is its one piece, read where it stands
+        starts_.push_back(offset + i);
+        CountPiece(at + i, plain);
+        i += plain;
+        continue;
+      }
+      TakeByte(at[i], offset + i);
+      ++i;
+    }
   }
   void Finish(uint64_t end) {
     if (crHeld_) AddChar('\r');
@@ -67,9 +85,22 @@ class ProgramScan {
     if (c == '\n' || piece_.size() == kPieceChars) EndPiece();
   }
   void EndPiece() {
-    int32_t counted = numbering_.ReadPiece(piece_.data(), piece_.data() + piece_.size());
-    lines_.push_back(CountedLine{counted, static_cast<uint32_t>(starts_.size())});
+    CountPiece(piece_.data(), piece_.size());
     piece_.clear();
+  }
+  void CountPiece(const char* at, size_t n) {
+    int32_t counted = numbering_.ReadPiece(at, at + n);
+    lines_.push_back(CountedLine{counted, static_cast<uint32_t>(starts_.size())});
+  }
+  // The length of the line at `at`, its line feed included, where it lies
+  // whole among the `n` bytes and is read as it stands: one piece, no CR,
+  // no Ctrl-Z. 0 for any other.
+  static size_t PlainLineAt(const char* at, size_t n) {
+    const void* feed = std::memchr(at, '\n', std::min(n, kPieceChars));
+    if (!feed) return 0;
+    size_t length = static_cast<size_t>(static_cast<const char*>(feed) - at) + 1;
+    if (std::memchr(at, '\r', length) || std::memchr(at, kCtrlZ, length)) return 0;
+    return length;
   }
   ModuleCounter numbering_;  // the import's line counter through the file
   std::string piece_;
@@ -94,12 +125,37 @@ bool ReadAt(int fd, uint64_t offset, size_t length, std::string* bytes) {
   return true;
 }
 
+// Up to `size` bytes of the file from `offset`. On Linux at an offset of
+// its own, the file's position left as it is, so that the scan may run
+// while the import reads the program; elsewhere from the position, which
+// the scan alone moves (it runs after the import there).
+ssize_t ReadFrom(int fd, char* into, size_t size, uint64_t offset) {
+#ifdef __linux__
+  return pread(fd, into, size, static_cast<off_t>(offset));
+#else
+  if (lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) return -1;
+  return read(fd, into, static_cast<unsigned>(size));
+#endif
+}
+
+// Whether the scan may run beside the import: on Linux, where the address
+// space is not limited (under a limit, the import has all it allows, as
+// when no output shows the blocks).
+bool ScanBesideImport() {
+#ifdef __linux__
+  struct rlimit space;
+  return getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur == RLIM_INFINITY;
+#else
+  return false;
+#endif
+}
+
 bool ScanProgram(int fd, ProgramScan* scan) {
-  if (lseek(fd, 0, SEEK_SET) != 0) return false;
   std::vector<char> buffer(kReadChunk);
   uint64_t offset = 0;
   while (!scan->Ended()) {
-    ssize_t n = read(fd, buffer.data(), buffer.size());
+    ssize_t n = ReadFrom(fd, buffer.data(), buffer.size(), offset);
+    if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) break;
     scan->Take(buffer.data(), static_cast<size_t>(n), offset);
@@ -108,6 +164,50 @@ bool ScanProgram(int fd, ProgramScan* scan) {
   scan->Finish(scan->Ended() ? scan->EndOffset() : offset);
   return true;
 }
+
+}  // namespace
+
+// The program's lines scanned by a thread of their own while the import
+// runs: the scan needs the program alone, and the import's drawing only
+// what comes after it.
+class BlockScanAhead {
+ public:
+  explicit BlockScanAhead(int fd) : fd_(fd) { thread_ = TryThread(&BlockScanAhead::Run, this); }
+  ~BlockScanAhead() {
+    if (thread_.joinable()) thread_.join();
+  }
+  BlockScanAhead(const BlockScanAhead&) = delete;
+  BlockScanAhead& operator=(const BlockScanAhead&) = delete;
+
+  // Whether the thread ran; then *scanned says whether the program was
+  // read, and the scan is moved to *scan. What the thread threw (no
+  // memory) is thrown here.
+  bool Take(ProgramScan* scan, bool* scanned) {
+    if (!thread_.joinable()) return false;
+    thread_.join();
+    if (failure_) std::rethrow_exception(failure_);
+    *scanned = scanned_;
+    if (scanned_) *scan = std::move(scan_);
+    return true;
+  }
+
+ private:
+  void Run() {
+    try {
+      scanned_ = ScanProgram(fd_, &scan_);
+    } catch (...) {
+      failure_ = std::current_exception();
+    }
+  }
+
+  int fd_;
+  ProgramScan scan_;
+  bool scanned_ = false;
+  std::exception_ptr failure_;
+  std::thread thread_;
+};
+
+namespace {
 
 // The number a line-number text shows, false for a text that is none.
 bool LabelNumber(const EntityHeader* record, uint32_t bytes, int32_t* number) {
@@ -180,11 +280,15 @@ ProgramReader ReaderOf(int programFd) {
 
 // Notes the blocks of the drawing's entities from the program's lines, or
 // from the lines the import read instead where they are given;
-// `lent`: the drawing holds labels that are to be dropped after.
+// `lent`: the drawing holds labels that are to be dropped after; `ahead`:
+// the scan started beside the import, or null.
 void NoteSources(const ProgramInput& program, const std::vector<CountedLine>* importLines,
-                 bool lent) {
+                 bool lent, BlockScanAhead* ahead) {
+  if (DrawingIndex().empty()) return;
   ProgramScan scan;
-  if (DrawingIndex().empty() || !ScanProgram(program.fd, &scan)) return;
+  bool scanned = false;
+  if (!ahead || !ahead->Take(&scan, &scanned)) scanned = ScanProgram(program.fd, &scan);
+  if (!scanned) return;
   const std::vector<CountedLine>& counted = importLines ? *importLines : scan.lines_;
   EntitySources sources;
   sources.firstId = DrawingIndex().front().id;
@@ -223,9 +327,11 @@ bool AnyOutputShowsBlocks(const CommandLine& line) {
   return false;
 }
 
-BlockLabels LabelBlocksFor(const CommandLine& line) {
+BlockLabels LabelBlocksFor(const CommandLine& line, const ProgramInput& program) {
   BlockLabels labels;
-  if (!AnyOutputShowsBlocks(line) || !line.sessions.empty() || line.transcript) return labels;
+  if (!AnyOutputShowsBlocks(line)) return labels;
+  if (ScanBesideImport()) labels.ahead = std::make_shared<BlockScanAhead>(program.fd);
+  if (!line.sessions.empty() || line.transcript) return labels;
   labels.lent = LendLineNumbers(&labels.stored);
   return labels;
 }
@@ -241,7 +347,7 @@ bool NoteEntityBlocks(const ProgramInput& program, const std::vector<CountedLine
   // it the output is written without it, as the drawing is the same.
   bool noted = true;
   try {
-    NoteSources(program, importLines, labels->lent);
+    NoteSources(program, importLines, labels->lent, labels->ahead.get());
   } catch (const std::bad_alloc&) {
     ClearEntitySources();
     noted = false;

@@ -3,6 +3,7 @@
 // and the program's own lines, never from what the import said.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,14 +21,17 @@ bool AnyOutputShowsBlocks(const CommandLine& line);
 
 // Line numbers lent to the import so that its blocks can be found, where
 // the settings have them off: dropped from the drawing after it.
+class BlockScanAhead;
 struct BlockLabels {
   bool lent = false;
   RegistryValue stored;  // the import settings as they were
+  std::shared_ptr<BlockScanAhead> ahead;  // the program's lines, scanned meanwhile
 };
 // Before the import: lends line numbers where the output shows the blocks
 // and nothing else sees the import's texts (no session runs after it, no
-// transcript is printed).
-BlockLabels LabelBlocksFor(const CommandLine& line);
+// transcript is printed); where it shows them, starts scanning `program`'s
+// lines beside the import.
+BlockLabels LabelBlocksFor(const CommandLine& line, const ProgramInput& program);
 // Right after the import, which has read its settings by then: stores
 // them as they were before line numbers were lent, so that no failure
 // after it leaves them changed (on Windows they are the user's registry).

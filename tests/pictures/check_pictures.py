@@ -115,6 +115,13 @@ TITLE_CASES = [
     (b"N10 G90 G0 X0 Y0 (Z\xd8 6)", "line 1: N10 G90 G0 X0 Y0 (Z\u00d8 6)"),
     (b"N20 G1 X10 Y0 F100 (\xc3\x98 6 & <b>)", "line 2: N20 G1 X10 Y0 F100 (\u00d8 6 & <b>)"),
     (b"N30 G1 X10 Y10 (\xc0\xaf)", "line 3: N30 G1 X10 Y10 (\u00c0\u00af)"),
+    # The import reads a line of more than 249 characters, its line feed
+    # among them, in pieces, each counted: the lines after these, of no N
+    # word, are still found by the count. A title shows 200 bytes of a line.
+    (b"G1 X20 Y0 (" + b"c" * 236 + b")", "line 4: G1 X20 Y0 (" + "c" * 189 + "..."),
+    (b"G1 X20 Y20 (" + b"c" * 237 + b")", "line 5: G1 X20 Y20 (" + "c" * 188 + "..."),
+    (b"G1 X30 Y20\r", "line 6: G1 X30 Y20"),
+    (b"G1 X30 Y30", "line 7: G1 X30 Y30"),
 ]
 
 
