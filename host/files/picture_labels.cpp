@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
+#include "host/drawing/index_pieces.h"
 #include "host/drawing/store.h"
 #include "host/drawing/visit.h"
 
@@ -60,54 +62,112 @@ std::string Joined(const std::vector<uint32_t>& texts) {
   return joined;
 }
 
-}  // namespace
 
-JoinedLabels JoinedLabels::OfDrawing() {
-  const std::vector<IndexEntry>& index = DrawingIndex();
+// The drawing's texts that have a text, in its order: each one's position
+// (its coordinates' bits) and its place in the index.
+struct Gathered {
   std::vector<uint64_t> positions;
-  std::vector<uint32_t> ats;  // in the index
-  for (size_t at = 0; at < index.size(); ++at) {
-    const IndexEntry& entry = index[at];
-    if (!entry.Live() || entry.record->kind != kKindText) continue;
-    const TextEntity& t = *reinterpret_cast<const TextEntity*>(entry.record);
-    if (ReadableBytes(entry) <= kTextHeadLength || t.text[0] == '\0') continue;  // no text
-    positions.push_back(uint64_t(Bits(t.position.x)) << 32 | Bits(t.position.y));
-    ats.push_back(static_cast<uint32_t>(at));
+  std::vector<uint32_t> ats;
+};
+
+Gathered GatherTexts() {
+  const std::vector<IndexEntry>& index = DrawingIndex();
+  auto gather = [&index](size_t first, size_t last, Gathered* found) {
+    for (size_t at = first; at < last; ++at) {
+      const IndexEntry& entry = index[at];
+      if (!entry.Live() || entry.record->kind != kKindText) continue;
+      const TextEntity& t = *reinterpret_cast<const TextEntity*>(entry.record);
+      if (ReadableBytes(entry) <= kTextHeadLength || t.text[0] == '\0') continue;  // no text
+      found->positions.push_back(uint64_t(Bits(t.position.x)) << 32 | Bits(t.position.y));
+      found->ats.push_back(static_cast<uint32_t>(at));
+    }
+  };
+  std::vector<Gathered> pieces = MeasureIndexInPieces<Gathered>(0, index.size(), gather);
+  Gathered all = std::move(pieces.front());
+  for (size_t k = 1; k < pieces.size(); ++k) {
+    all.positions.insert(all.positions.end(), pieces[k].positions.begin(), pieces[k].positions.end());
+    all.ats.insert(all.ats.end(), pieces[k].ats.begin(), pieces[k].ats.end());
   }
-  JoinedLabels labels;
-  if (ats.size() < 2) return labels;
+  return all;
+}
+
+// The positions are shared among threads by the top bits of their hash: a
+// position's texts are all of one share.
+uint32_t ShareOf(uint64_t position, unsigned shareBits) {
+  return shareBits == 0 ? 0 : static_cast<uint32_t>((position * 0x9E3779B97F4A7C15ull) >> (64 - shareBits));
+}
+
+// The points of more than one text among the positions of one share, each
+// as its texts (places in the index, in the drawing's order) and their
+// text joined.
+using FoundPoints = std::vector<std::pair<std::vector<uint32_t>, std::string>>;
+
+FoundPoints PointsOfShare(const Gathered& texts, uint32_t share, unsigned shareBits) {
+  std::vector<uint32_t> mine;  // in `texts`
+  for (uint32_t i = 0; i < texts.positions.size(); ++i) {
+    if (ShareOf(texts.positions[i], shareBits) == share) mine.push_back(i);
+  }
+  FoundPoints found;
+  if (mine.size() < 2) return found;
   // Each slot holds the first text of a position; next[] links the others
   // in the drawing's order, as they are taken from the last one back.
   uint32_t slots = 1;
-  while (slots < 2 * ats.size()) slots <<= 1;
-  std::vector<uint32_t> table(slots, kNone), next(ats.size(), kNone);
-  for (uint32_t i = static_cast<uint32_t>(ats.size()); i-- > 0;) {
-    uint32_t slot = Slot(positions[i], slots - 1);
-    while (table[slot] != kNone && positions[table[slot]] != positions[i]) {
+  while (slots < 2 * mine.size()) slots <<= 1;
+  std::vector<uint32_t> table(slots, kNone), next(mine.size(), kNone);
+  auto position = [&](uint32_t j) { return texts.positions[mine[j]]; };
+  for (uint32_t j = static_cast<uint32_t>(mine.size()); j-- > 0;) {
+    uint32_t slot = Slot(position(j), slots - 1);
+    while (table[slot] != kNone && position(table[slot]) != position(j)) {
       slot = (slot + 1) & (slots - 1);
     }
-    next[i] = table[slot];
-    table[slot] = i;
+    next[j] = table[slot];
+    table[slot] = j;
   }
   std::vector<uint32_t> point, others;
   for (uint32_t first : table) {
     if (first == kNone || next[first] == kNone) continue;
     // The texts of one position, a point at a time: mostly one point.
     others.clear();
-    for (uint32_t i = first; i != kNone; i = next[i]) others.push_back(ats[i]);
+    for (uint32_t j = first; j != kNone; j = next[j]) others.push_back(texts.ats[mine[j]]);
     while (others.size() > 1) {
-      point.assign(1, others[0]);
+      // The first text's own: those kept for the next point take its place.
+      const uint32_t head = others[0];
+      point.assign(1, head);
       size_t kept = 0;
       for (size_t k = 1; k < others.size(); ++k) {
-        if (SamePoint(others[0], others[k])) {
+        if (SamePoint(head, others[k])) {
           point.push_back(others[k]);
         } else {
           others[kept++] = others[k];
         }
       }
       others.resize(kept);
-      if (point.size() > 1) labels.Add(point, Joined(point));
+      if (point.size() > 1) found.emplace_back(point, Joined(point));
     }
+  }
+  return found;
+}
+
+// Fewer texts than this are joined on the calling thread alone.
+constexpr size_t kTextsToShare = 1 << 16;
+
+}  // namespace
+
+JoinedLabels JoinedLabels::OfDrawing() {
+  Gathered texts = GatherTexts();
+  JoinedLabels labels;
+  if (texts.ats.size() < 2) return labels;
+  unsigned shareBits = 0;
+  if (texts.ats.size() >= kTextsToShare) {
+    while (shareBits < 4 && (2u << shareBits) <= UsableProcessors()) ++shareBits;
+  }
+  uint32_t shares = 1u << shareBits;
+  std::vector<FoundPoints> found(shares);
+  VisitPieces(0, shares, shares, [&](size_t share, size_t, size_t) {
+    found[share] = PointsOfShare(texts, static_cast<uint32_t>(share), shareBits);
+  });
+  for (FoundPoints& points : found) {
+    for (auto& [point, joined] : points) labels.Add(point, std::move(joined));
   }
   std::sort(labels.shown_.begin(), labels.shown_.end());
   return labels;
