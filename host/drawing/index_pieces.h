@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <exception>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -34,23 +36,39 @@ inline size_t IndexPieces(size_t begin, size_t end, size_t leastEntries) {
 // Calls visit(k, first, last) for the k-th of `pieces` pieces [first, last)
 // of [begin, end), the pieces taken in their order by the calling thread
 // and by as many more as the process may run on (fewer where the system
-// gives none), and returns once every piece is visited.
+// gives none), and returns once every piece is visited. An exception
+// thrown by a visit (no memory) leaves the pieces not yet taken, and comes
+// out here once every thread has stopped.
 template <typename Visit>
 void VisitPieces(size_t begin, size_t end, size_t pieces, Visit visit) {
   size_t entries = end > begin ? end - begin : 0;
   auto bound = [&](size_t k) { return begin + entries * k / pieces; };
   std::atomic<size_t> next{0};
+  std::mutex failing;
+  std::exception_ptr failure;
   auto take = [&] {
-    for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < pieces;) {
-      visit(k, bound(k), bound(k + 1));
+    try {
+      for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < pieces;) {
+        visit(k, bound(k), bound(k + 1));
+      }
+    } catch (...) {
+      next.store(pieces, std::memory_order_relaxed);
+      std::lock_guard<std::mutex> hold(failing);
+      if (!failure) failure = std::current_exception();
     }
   };
-  std::vector<std::thread> threads(std::min<size_t>(UsableProcessors(), pieces) - 1);
+  std::vector<std::thread> threads;
+  try {
+    threads.resize(std::min<size_t>(UsableProcessors(), pieces) - 1);
+  } catch (...) {
+    threads.clear();  // no memory for the threads' list: the calling thread alone
+  }
   for (std::thread& thread : threads) thread = TryThread(take);
   take();
   for (std::thread& thread : threads) {
     if (thread.joinable()) thread.join();
   }
+  if (failure) std::rethrow_exception(failure);
 }
 
 // Calls change(first, last) over the pieces of [begin, end), each of which
