@@ -37,13 +37,6 @@
 
 namespace {
 
-template <typename Visit>
-void ForEachRecord(Visit visit) {
-  for (const IndexEntry& entry : DrawingIndex()) {
-    if (entry.Live()) visit(entry.record, ReadableBytes(entry));
-  }
-}
-
 // Whether cairo can be given the shape: every coordinate it would get is a
 // number within kMaxPixels of the picture's corner, and so are the radius
 // and the text size in pixels. A text too small to be drawn is drawable.
@@ -207,19 +200,47 @@ struct ExtentsOf {
   static constexpr double kMiterReach = 10 * kLineWidth / 2;
 };
 
+// A shape or text a band draws: its record, and for a text the call it is
+// shown in (TextCalls) and what it shows for the texts of its point.
+struct Listed {
+  const EntityHeader* record;
+  uint32_t readable;
+  uint32_t call;
+  const std::string* joined;
+};
+
+// What one band draws, gathered for every band in one walk of the drawing:
+// of each look the shapes, and of each colour the texts, that reach its
+// rows, in the order of the records.
+struct BandList {
+  std::vector<std::vector<Listed>> shapes;  // by look, as DrawOrder's
+  std::vector<std::vector<Listed>> texts;   // by colour, as DrawOrder's
+
+  static void Add(std::vector<std::vector<Listed>>* lists, size_t at, const Listed& listed) {
+    if (lists->size() <= at) lists->resize(at + 1);
+    (*lists)[at].push_back(listed);
+  }
+};
+
 // What the bands draw, in this order: the shapes a look at a time, in the
 // order the looks first appear, then the texts a colour at a time.
 struct DrawOrder {
   std::vector<StrokeLook> looks;
   std::vector<uint8_t> textColors;
+  std::vector<int> bandTops;  // and the picture's height last
+  std::vector<BandList> bands;
 };
 
 // The box the record may draw in, and whether it reaches the band's rows.
-bool Reaches(const EntityHeader* record, uint32_t readable, const PictureView& view,
-             const BandPixels& pixels, PixelBox* box) {
-  VisitRecord(record, readable, ExtentsOf{view, box});
-  box->left -= kAround, box->top -= kAround, box->right += kAround, box->bottom += kAround;
-  return box->bottom >= pixels.Top() && box->top < pixels.Bottom();
+PixelBox BoxOf(const EntityHeader* record, uint32_t readable, const PictureView& view) {
+  PixelBox box;
+  VisitRecord(record, readable, ExtentsOf{view, &box});
+  box.left -= kAround, box.top -= kAround, box.right += kAround, box.bottom += kAround;
+  return box;
+}
+
+bool ReachesRows(const PixelBox& box, int top, int bottom) {
+  return box.bottom >= top && box.top < bottom;
 }
 
 // The shapes of the band a look at a time, each that reaches it stroked on
@@ -227,34 +248,29 @@ bool Reaches(const EntityHeader* record, uint32_t readable, const PictureView& v
 // (measured on the bench's drawing: 16 s for 860k shapes stroked one at a
 // time, 23 s at 64 a stroke, 31 s at 16384).
 void StrokeShapes(cairo_t* cr, const PictureFrame& frame, const DrawOrder& order,
-                  BandPixels& pixels, PngLeftOut* leftOut) {
+                  const BandList& list, BandPixels& pixels, PngLeftOut* leftOut) {
   PictureView view = ViewOf(frame);
   double dashPixels = frame.dash * frame.scale;
   SpanShapes spans(cairo_get_target(cr), pixels.Top(), view);
-  for (const StrokeLook& look : order.looks) {
-    SetLook(cr, look, dashPixels);
-    pixels.Settle(frame.skipSettled ? SettlingColor(look.color) : kUnsettling);
-    std::vector<std::pair<const EntityHeader*, uint32_t>> others;
-    ForEachRecord([&](const EntityHeader* record, uint32_t readable) {
-      if (record->kind == kKindText || !(LookOf(record) == look)) return;
-      PixelBox box;
-      if (!HoldsGeometry(record, readable) || !Reaches(record, readable, view, pixels, &box) ||
-          !VisitRecord(record, readable, Drawable{view})) {
-        return;
-      }
-      if (!spans.Take(record, readable, box)) others.emplace_back(record, readable);
-    });
-    spans.Draw(PaintOf(look, dashPixels));
+  std::vector<std::pair<const Listed*, PixelBox>> others;
+  for (size_t look = 0; look < list.shapes.size(); ++look) {
+    const StrokeLook& the = order.looks[look];
+    SetLook(cr, the, dashPixels);
+    pixels.Settle(frame.skipSettled ? SettlingColor(the.color) : kUnsettling);
+    others.clear();
+    for (const Listed& shape : list.shapes[look]) {
+      PixelBox box = BoxOf(shape.record, shape.readable, view);
+      if (!spans.Take(shape.record, shape.readable, box)) others.emplace_back(&shape, box);
+    }
+    spans.Draw(PaintOf(the, dashPixels));
     // What was known of the band's tiles holds no longer.
-    pixels.Settle(frame.skipSettled ? SettlingColor(look.color) : kUnsettling);
-    for (auto [record, readable] : others) {
-      PixelBox box;
-      Reaches(record, readable, view, pixels, &box);
-      if (pixels.Settling() && VisitRecord(record, readable, Settled{pixels, view})) {
+    pixels.Settle(frame.skipSettled ? SettlingColor(the.color) : kUnsettling);
+    for (const auto& [shape, box] : others) {
+      if (pixels.Settling() && VisitRecord(shape->record, shape->readable, Settled{pixels, view})) {
         ++leftOut->shapes;
         continue;
       }
-      VisitRecord(record, readable, PathAdder{cr, view});
+      VisitRecord(shape->record, shape->readable, PathAdder{cr, view});
       cairo_stroke(cr);
       pixels.Drawn(box.left, box.top, box.right, box.bottom);
     }
@@ -263,37 +279,23 @@ void StrokeShapes(cairo_t* cr, const PictureFrame& frame, const DrawOrder& order
 
 // The texts of the band a colour at a time (TextBatch).
 void ShowTexts(cairo_t* cr, const PictureFrame& frame, const DrawOrder& order,
-               BandPixels& pixels, PngLeftOut* leftOut) {
+               const BandList& list, BandPixels& pixels, PngLeftOut* leftOut) {
   PictureView view = ViewOf(frame);
   double dashPixels = frame.dash * frame.scale;
   cairo_set_dash(cr, nullptr, 0, 0);
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  for (uint8_t color : order.textColors) {
+  for (size_t at = 0; at < order.textColors.size(); ++at) {
+    uint8_t color = order.textColors[at];
     SetLook(cr, StrokeLook{color, false}, dashPixels);
     pixels.Settle(frame.skipSettled ? SettlingColor(color) : kUnsettling);
     TextBatch batch(cr, view, pixels);
-    for (const IndexEntry& entry : DrawingIndex()) {
-      const EntityHeader* record = entry.record;
-      if (!entry.Live() || record->kind != kKindText || record->color != color) continue;
-      uint32_t readable = ReadableBytes(entry);
-      if (!HoldsGeometry(record, readable) || !VisitRecord(record, readable, Drawable{view})) {
-        continue;
+    if (at < list.texts.size()) {
+      for (const Listed& text : list.texts[at]) {
+        VisitRecord(text.record, text.readable, [&](const auto& shape) {
+          using Shape = std::decay_t<decltype(shape)>;
+          if constexpr (std::is_same_v<Shape, TextView>) batch.Take(shape, text.call, text.joined);
+        });
       }
-      bool withAnother;
-      const JoinedLabels::Point* point = frame.labels->Of(entry.id, &withAnother);
-      if (withAnother) continue;
-      const std::string* joined = point ? &point->joined : nullptr;
-      PixelBox box;
-      bool reaches = Reaches(record, readable, view, pixels, &box);
-      VisitRecord(record, readable, [&](const auto& shape) {
-        using Shape = std::decay_t<decltype(shape)>;
-        if constexpr (std::is_same_v<Shape, TextView>) {
-          // A joined text that is turned may reach rows its own would not:
-          // taken to reach the band, it is drawn and cut at the band's rows.
-          bool turned = shape.entity.textSetting2 != 0;
-          batch.Take(shape, reaches || (joined && turned), joined);
-        }
-      });
     }
     batch.Show();
     leftOut->texts += batch.LeftOut();
@@ -312,7 +314,7 @@ struct BandResult {
 };
 
 void DrawBand(cairo_surface_t* target, int top, int bottom, const PictureFrame& frame,
-              const DrawOrder& order, BandResult* result) {
+              const DrawOrder& order, const BandList& list, BandResult* result) {
   int stride = cairo_image_surface_get_stride(target);
   cairo_surface_t* band = cairo_image_surface_create_for_data(
       cairo_image_surface_get_data(target) + static_cast<ptrdiff_t>(top) * stride,
@@ -322,8 +324,8 @@ void DrawBand(cairo_surface_t* target, int top, int bottom, const PictureFrame& 
     cairo_translate(cr, 0, -top);
     cairo_set_line_width(cr, kLineWidth);
     BandPixels pixels(band, top);
-    StrokeShapes(cr, frame, order, pixels, &result->leftOut);
-    ShowTexts(cr, frame, order, pixels, &result->leftOut);
+    StrokeShapes(cr, frame, order, list, pixels, &result->leftOut);
+    ShowTexts(cr, frame, order, list, pixels, &result->leftOut);
   } catch (...) {
     result->failure = std::current_exception();
   }
@@ -339,24 +341,31 @@ void DrawBand(cairo_surface_t* target, int top, int bottom, const PictureFrame& 
 constexpr unsigned kMostBands = 16;
 constexpr int kLeastBandRows = 64;
 
+// The first row of each band, and the picture's height last.
+std::vector<int> BandTops(const PictureFrame& frame, int height) {
+  unsigned threads = UsableProcessors();
+  int bands = frame.bands > 0 ? frame.bands : static_cast<int>(std::min(kMostBands, threads));
+  bands = std::max(1, std::min(bands, height / kLeastBandRows));
+  std::vector<int> tops;
+  for (int b = 0; b <= bands; ++b) tops.push_back(height * b / bands);
+  return tops;
+}
+
 cairo_status_t DrawInBands(cairo_t* cr, const PictureFrame& frame, const DrawOrder& order,
                            PngLeftOut* leftOut) {
   cairo_surface_t* target = cairo_get_target(cr);
   cairo_surface_flush(target);
-  int height = cairo_image_surface_get_height(target);
-  unsigned threads = UsableProcessors();
-  int bands = frame.bands > 0 ? frame.bands : static_cast<int>(std::min(kMostBands, threads));
-  bands = std::max(1, std::min(bands, height / kLeastBandRows));
-  std::vector<BandResult> results(static_cast<size_t>(bands));
-  std::vector<int> unthreaded;
+  const std::vector<int>& tops = order.bandTops;
+  std::vector<BandResult> results(order.bands.size());
+  std::vector<size_t> unthreaded;
   std::vector<std::thread> others;
   unthreaded.reserve(results.size());
   others.reserve(results.size());
   // From here until every thread is joined nothing throws.
-  auto draw = [&](int b, BandResult* result) {
-    DrawBand(target, height * b / bands, height * (b + 1) / bands, frame, order, result);
+  auto draw = [&](size_t b, BandResult* result) {
+    DrawBand(target, tops[b], tops[b + 1], frame, order, order.bands[b], result);
   };
-  for (int b = 1; b < bands; ++b) {
+  for (size_t b = 1; b < results.size(); ++b) {
     std::thread other = TryThread(draw, b, &results[b]);
     if (other.joinable()) {
       others.push_back(std::move(other));
@@ -365,7 +374,7 @@ cairo_status_t DrawInBands(cairo_t* cr, const PictureFrame& frame, const DrawOrd
     }
   }
   draw(0, &results[0]);
-  for (int b : unthreaded) draw(b, &results[b]);
+  for (size_t b : unthreaded) draw(b, &results[b]);
   for (std::thread& thread : others) thread.join();
   cairo_surface_mark_dirty(target);
   for (const BandResult& result : results) {
@@ -379,32 +388,73 @@ cairo_status_t DrawInBands(cairo_t* cr, const PictureFrame& frame, const DrawOrd
   return CAIRO_STATUS_SUCCESS;
 }
 
+// Where `item` is in `items`, taken in at the end the first time.
+template <typename Item>
+size_t PlaceOf(std::vector<Item>* items, const Item& item) {
+  auto at = std::find(items->begin(), items->end(), item);
+  if (at != items->end()) return static_cast<size_t>(at - items->begin());
+  items->push_back(item);
+  return items->size() - 1;
+}
+
+// The drawing's shapes and texts into the lists of the bands they reach, in
+// one walk, with the looks and text colours in the order they first
+// appear. The count of the entities that can't be drawn.
+size_t GatherBands(const PictureFrame& frame, DrawOrder* order) {
+  PictureView view = ViewOf(frame);
+  const std::vector<int>& tops = order->bandTops;
+  order->bands.resize(tops.size() - 1);
+  std::vector<TextCalls> calls;  // by text colour
+  size_t skipped = 0;
+  for (const IndexEntry& entry : DrawingIndex()) {
+    if (!entry.Live()) continue;
+    const EntityHeader* record = entry.record;
+    uint32_t readable = ReadableBytes(entry);
+    if (!HoldsGeometry(record, readable)) continue;
+    if (!VisitRecord(record, readable, Drawable{view})) {
+      ++skipped;
+      continue;
+    }
+    Listed listed{record, readable, 0, nullptr};
+    PixelBox box = BoxOf(record, readable, view);
+    if (record->kind != kKindText) {
+      size_t look = PlaceOf(&order->looks, LookOf(record));
+      for (size_t b = 0; b < order->bands.size(); ++b) {
+        if (ReachesRows(box, tops[b], tops[b + 1])) {
+          BandList::Add(&order->bands[b].shapes, look, listed);
+        }
+      }
+      continue;
+    }
+    size_t color = PlaceOf(&order->textColors, record->color);
+    if (calls.size() <= color) calls.resize(color + 1);
+    bool withAnother;
+    const JoinedLabels::Point* point = frame.labels->Of(entry.id, &withAnother);
+    const auto& text = *reinterpret_cast<const TextEntity*>(record);
+    if (withAnother || !calls[color].Next(text, view.scale, &listed.call)) continue;
+    listed.joined = point ? &point->joined : nullptr;
+    // A joined text that is turned may reach rows its own would not: taken
+    // to reach every band, it is drawn and cut at each band's rows.
+    bool everywhere = point && text.textSetting2 != 0;
+    for (size_t b = 0; b < order->bands.size(); ++b) {
+      if (everywhere || ReachesRows(box, tops[b], tops[b + 1])) {
+        BandList::Add(&order->bands[b].texts, color, listed);
+      }
+    }
+  }
+  return skipped;
+}
+
 // The drawing on white. The count of the entities left out as they can't
 // be drawn; those left out as they would change no pixel in *settled, and
 // the bands' cairo status in *status.
 size_t DrawAll(cairo_t* cr, const PictureFrame& frame, PngLeftOut* settled,
                cairo_status_t* status) {
-  PictureView view = ViewOf(frame);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
   DrawOrder order;
-  size_t skipped = 0;
-  ForEachRecord([&](const EntityHeader* record, uint32_t readable) {
-    if (!HoldsGeometry(record, readable)) return;
-    if (!VisitRecord(record, readable, Drawable{view})) {
-      ++skipped;
-      return;
-    }
-    if (record->kind == kKindText) {
-      std::vector<uint8_t>& colors = order.textColors;
-      if (std::find(colors.begin(), colors.end(), record->color) == colors.end()) {
-        colors.push_back(record->color);
-      }
-    } else if (std::find(order.looks.begin(), order.looks.end(), LookOf(record)) ==
-               order.looks.end()) {
-      order.looks.push_back(LookOf(record));
-    }
-  });
+  order.bandTops = BandTops(frame, cairo_image_surface_get_height(cairo_get_target(cr)));
+  size_t skipped = GatherBands(frame, &order);
   *status = DrawInBands(cr, frame, order, settled);
   cairo_set_line_width(cr, kLineWidth);
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
