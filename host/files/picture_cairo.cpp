@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -229,6 +230,10 @@ struct DrawOrder {
   std::vector<uint8_t> textColors;
   std::vector<int> bandTops;  // and the picture's height last
   std::vector<BandList> bands;
+  // The texts' lists and colours are gathered while the bands stroke the
+  // shapes: ready once this is, and then only where gathered.
+  std::shared_future<void> textsReady;
+  bool textsGathered = false;
 };
 
 // The box the record may draw in, and whether it reaches the band's rows.
@@ -325,7 +330,8 @@ void DrawBand(cairo_surface_t* target, int top, int bottom, const PictureFrame& 
     cairo_set_line_width(cr, kLineWidth);
     BandPixels pixels(band, top);
     StrokeShapes(cr, frame, order, list, pixels, &result->leftOut);
-    ShowTexts(cr, frame, order, list, pixels, &result->leftOut);
+    order.textsReady.wait();
+    if (order.textsGathered) ShowTexts(cr, frame, order, list, pixels, &result->leftOut);
   } catch (...) {
     result->failure = std::current_exception();
   }
@@ -397,41 +403,58 @@ size_t PlaceOf(std::vector<Item>* items, const Item& item) {
   return items->size() - 1;
 }
 
-// The drawing's shapes and texts into the lists of the bands they reach, in
-// one walk, with the looks and text colours in the order they first
-// appear. The count of the entities that can't be drawn.
-size_t GatherBands(const PictureFrame& frame, DrawOrder* order) {
-  PictureView view = ViewOf(frame);
-  const std::vector<int>& tops = order->bandTops;
-  order->bands.resize(tops.size() - 1);
-  std::vector<TextCalls> calls;  // by text colour
-  size_t skipped = 0;
+// The entries of the drawing that can be drawn, with their box in pixels;
+// the count of those that can't, in *skipped. `Shapes` takes the shapes,
+// else the texts.
+template <bool Shapes, typename Take>
+void ForEachDrawable(const PictureView& view, size_t* skipped, Take take) {
   for (const IndexEntry& entry : DrawingIndex()) {
-    if (!entry.Live()) continue;
+    if (!entry.Live() || (entry.record->kind == kKindText) == Shapes) continue;
     const EntityHeader* record = entry.record;
     uint32_t readable = ReadableBytes(entry);
     if (!HoldsGeometry(record, readable)) continue;
     if (!VisitRecord(record, readable, Drawable{view})) {
-      ++skipped;
+      ++*skipped;
       continue;
     }
-    Listed listed{record, readable, 0, nullptr};
-    PixelBox box = BoxOf(record, readable, view);
-    if (record->kind != kKindText) {
-      size_t look = PlaceOf(&order->looks, LookOf(record));
-      for (size_t b = 0; b < order->bands.size(); ++b) {
-        if (ReachesRows(box, tops[b], tops[b + 1])) {
-          BandList::Add(&order->bands[b].shapes, look, listed);
-        }
+    take(entry, Listed{record, readable, 0, nullptr}, BoxOf(record, readable, view));
+  }
+}
+
+// The drawing's shapes into the lists of the bands they reach, in one walk,
+// with the looks in the order they first appear. The count of the shapes
+// that can't be drawn.
+size_t GatherShapes(const PictureFrame& frame, DrawOrder* order) {
+  const std::vector<int>& tops = order->bandTops;
+  size_t skipped = 0;
+  ForEachDrawable<true>(ViewOf(frame), &skipped,
+                        [&](const IndexEntry&, const Listed& listed, const PixelBox& box) {
+    size_t look = PlaceOf(&order->looks, LookOf(listed.record));
+    for (size_t b = 0; b < order->bands.size(); ++b) {
+      if (ReachesRows(box, tops[b], tops[b + 1])) {
+        BandList::Add(&order->bands[b].shapes, look, listed);
       }
-      continue;
     }
-    size_t color = PlaceOf(&order->textColors, record->color);
+  });
+  return skipped;
+}
+
+// The drawing's texts into the lists of the bands they reach, as
+// GatherShapes, each with its call and what it shows for the texts of its
+// point; those drawn with another left out.
+size_t GatherTexts(const PictureFrame& frame, DrawOrder* order) {
+  const std::vector<int>& tops = order->bandTops;
+  double scale = frame.scale;
+  std::vector<TextCalls> calls;  // by text colour
+  size_t skipped = 0;
+  ForEachDrawable<false>(ViewOf(frame), &skipped,
+                         [&](const IndexEntry& entry, Listed listed, const PixelBox& box) {
+    size_t color = PlaceOf(&order->textColors, listed.record->color);
     if (calls.size() <= color) calls.resize(color + 1);
     bool withAnother;
     const JoinedLabels::Point* point = frame.labels->Of(entry.id, &withAnother);
-    const auto& text = *reinterpret_cast<const TextEntity*>(record);
-    if (withAnother || !calls[color].Next(text, view.scale, &listed.call)) continue;
+    const auto& text = *reinterpret_cast<const TextEntity*>(listed.record);
+    if (withAnother || !calls[color].Next(text, scale, &listed.call)) return;
     listed.joined = point ? &point->joined : nullptr;
     // A joined text that is turned may reach rows its own would not: taken
     // to reach every band, it is drawn and cut at each band's rows.
@@ -441,9 +464,48 @@ size_t GatherBands(const PictureFrame& frame, DrawOrder* order) {
         BandList::Add(&order->bands[b].texts, color, listed);
       }
     }
-  }
+  });
   return skipped;
 }
+
+// Gathers the texts on a thread of its own from its start until it is
+// let go of, or at once where no thread can be had; the texts a failure
+// left ungathered are not drawn, and the failure is thrown by Finish.
+class TextGatherer {
+ public:
+  TextGatherer(const PictureFrame& frame, DrawOrder* order) : frame_(frame), order_(order) {
+    order->textsReady = done_.get_future().share();
+    thread_ = TryThread([this] { Gather(); });
+    if (!thread_.joinable()) Gather();
+  }
+  ~TextGatherer() {
+    if (thread_.joinable()) thread_.join();
+  }
+  // The texts that can't be drawn.
+  size_t Finish() {
+    if (thread_.joinable()) thread_.join();
+    if (failure_) std::rethrow_exception(failure_);
+    return skipped_;
+  }
+
+ private:
+  void Gather() {
+    try {
+      skipped_ = GatherTexts(frame_, order_);
+      order_->textsGathered = true;
+    } catch (...) {
+      failure_ = std::current_exception();
+    }
+    done_.set_value();
+  }
+
+  const PictureFrame& frame_;
+  DrawOrder* order_;
+  std::promise<void> done_;
+  size_t skipped_ = 0;
+  std::exception_ptr failure_;
+  std::thread thread_;
+};
 
 // The drawing on white. The count of the entities left out as they can't
 // be drawn; those left out as they would change no pixel in *settled, and
@@ -454,8 +516,11 @@ size_t DrawAll(cairo_t* cr, const PictureFrame& frame, PngLeftOut* settled,
   cairo_paint(cr);
   DrawOrder order;
   order.bandTops = BandTops(frame, cairo_image_surface_get_height(cairo_get_target(cr)));
-  size_t skipped = GatherBands(frame, &order);
+  order.bands.resize(order.bandTops.size() - 1);
+  TextGatherer texts(frame, &order);
+  size_t skipped = GatherShapes(frame, &order);
   *status = DrawInBands(cr, frame, order, settled);
+  skipped += texts.Finish();
   cairo_set_line_width(cr, kLineWidth);
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   return skipped;
