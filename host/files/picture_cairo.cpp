@@ -210,17 +210,24 @@ struct Listed {
   const std::string* joined;
 };
 
-// What one band draws, gathered for every band in one walk of the drawing:
-// of each look the shapes, and of each colour the texts, that reach its
-// rows, in the order of the records.
-struct BandList {
-  std::vector<std::vector<Listed>> shapes;  // by look, as DrawOrder's
-  std::vector<std::vector<Listed>> texts;   // by colour, as DrawOrder's
+// Lists of what bands draw, by look or colour, in the order of the records.
+using Lists = std::vector<std::vector<Listed>>;
 
-  static void Add(std::vector<std::vector<Listed>>* lists, size_t at, const Listed& listed) {
-    if (lists->size() <= at) lists->resize(at + 1);
-    (*lists)[at].push_back(listed);
-  }
+void AddTo(Lists* lists, size_t at, const Listed& listed) {
+  if (lists->size() <= at) lists->resize(at + 1);
+  (*lists)[at].push_back(listed);
+}
+
+// The shapes of one piece of the drawing's index, gathered on a thread of
+// their own: of each band and look (as `looks`) the shapes that reach its
+// rows; and where each of the drawing's looks is in `looks`.
+struct ShapePiece {
+  std::vector<StrokeLook> looks;
+  std::vector<Lists> bands;
+  std::vector<size_t> lookAt;  // by DrawOrder's looks; kNoLook for none
+  size_t skipped = 0;
+  std::exception_ptr failure;
+  static constexpr size_t kNoLook = SIZE_MAX;
 };
 
 // What the bands draw, in this order: the shapes a look at a time, in the
@@ -229,14 +236,15 @@ struct DrawOrder {
   std::vector<StrokeLook> looks;
   std::vector<uint8_t> textColors;
   std::vector<int> bandTops;  // and the picture's height last
-  std::vector<BandList> bands;
+  std::vector<ShapePiece> pieces;  // in the order of the index
+  std::vector<Lists> texts;        // of each band, by colour
   // The texts' lists and colours are gathered while the bands stroke the
   // shapes: ready once this is, and then only where gathered.
   std::shared_future<void> textsReady;
   bool textsGathered = false;
 };
 
-// The box the record may draw in, and whether it reaches the band's rows.
+// The box the record may draw in, and whether it reaches a band's rows.
 PixelBox BoxOf(const EntityHeader* record, uint32_t readable, const PictureView& view) {
   PixelBox box;
   VisitRecord(record, readable, ExtentsOf{view, &box});
@@ -252,22 +260,27 @@ bool ReachesRows(const PixelBox& box, int top, int bottom) {
 // its own: cairo's stroke takes longer a segment the more its path holds
 // (measured on the bench's drawing: 16 s for 860k shapes stroked one at a
 // time, 23 s at 64 a stroke, 31 s at 16384).
-void StrokeShapes(cairo_t* cr, const PictureFrame& frame, const DrawOrder& order,
-                  const BandList& list, BandPixels& pixels, PngLeftOut* leftOut) {
+void StrokeShapes(cairo_t* cr, const PictureFrame& frame, const DrawOrder& order, size_t band,
+                  BandPixels& pixels, PngLeftOut* leftOut) {
   PictureView view = ViewOf(frame);
   double dashPixels = frame.dash * frame.scale;
   SpanShapes spans(cairo_get_target(cr), pixels.Top(), view);
   std::vector<std::pair<const Listed*, PixelBox>> others;
-  for (size_t look = 0; look < list.shapes.size(); ++look) {
+  for (size_t look = 0; look < order.looks.size(); ++look) {
     const StrokeLook& the = order.looks[look];
     SetLook(cr, the, dashPixels);
     pixels.Settle(frame.skipSettled ? SettlingColor(the.color) : kUnsettling);
     others.clear();
-    for (const Listed& shape : list.shapes[look]) {
-      PixelBox box = BoxOf(shape.record, shape.readable, view);
-      if (!spans.Take(shape.record, shape.readable, box)) others.emplace_back(&shape, box);
+    for (const ShapePiece& piece : order.pieces) {
+      size_t at = piece.lookAt[look];
+      const Lists& lists = piece.bands[band];
+      if (at >= lists.size()) continue;
+      for (const Listed& shape : lists[at]) {
+        PixelBox box = BoxOf(shape.record, shape.readable, view);
+        if (!spans.Take(shape.record, shape.readable, box)) others.emplace_back(&shape, box);
+      }
     }
-    spans.Draw(PaintOf(the, dashPixels));
+  spans.Draw(PaintOf(the, dashPixels));
     // What was known of the band's tiles holds no longer.
     pixels.Settle(frame.skipSettled ? SettlingColor(the.color) : kUnsettling);
     for (const auto& [shape, box] : others) {
@@ -283,8 +296,9 @@ void StrokeShapes(cairo_t* cr, const PictureFrame& frame, const DrawOrder& order
 }
 
 // The texts of the band a colour at a time (TextBatch).
-void ShowTexts(cairo_t* cr, const PictureFrame& frame, const DrawOrder& order,
-               const BandList& list, BandPixels& pixels, PngLeftOut* leftOut) {
+void ShowTexts(cairo_t* cr, const PictureFrame& frame, const DrawOrder& order, size_t band,
+               BandPixels& pixels, PngLeftOut* leftOut) {
+  const Lists& lists = order.texts[band];
   PictureView view = ViewOf(frame);
   double dashPixels = frame.dash * frame.scale;
   cairo_set_dash(cr, nullptr, 0, 0);
@@ -294,8 +308,8 @@ void ShowTexts(cairo_t* cr, const PictureFrame& frame, const DrawOrder& order,
     SetLook(cr, StrokeLook{color, false}, dashPixels);
     pixels.Settle(frame.skipSettled ? SettlingColor(color) : kUnsettling);
     TextBatch batch(cr, view, pixels);
-    if (at < list.texts.size()) {
-      for (const Listed& text : list.texts[at]) {
+    if (at < lists.size()) {
+      for (const Listed& text : lists[at]) {
         VisitRecord(text.record, text.readable, [&](const auto& shape) {
           using Shape = std::decay_t<decltype(shape)>;
           if constexpr (std::is_same_v<Shape, TextView>) batch.Take(shape, text.call, text.joined);
@@ -319,7 +333,7 @@ struct BandResult {
 };
 
 void DrawBand(cairo_surface_t* target, int top, int bottom, const PictureFrame& frame,
-              const DrawOrder& order, const BandList& list, BandResult* result) {
+              const DrawOrder& order, size_t number, BandResult* result) {
   int stride = cairo_image_surface_get_stride(target);
   cairo_surface_t* band = cairo_image_surface_create_for_data(
       cairo_image_surface_get_data(target) + static_cast<ptrdiff_t>(top) * stride,
@@ -329,9 +343,9 @@ void DrawBand(cairo_surface_t* target, int top, int bottom, const PictureFrame& 
     cairo_translate(cr, 0, -top);
     cairo_set_line_width(cr, kLineWidth);
     BandPixels pixels(band, top);
-    StrokeShapes(cr, frame, order, list, pixels, &result->leftOut);
+    StrokeShapes(cr, frame, order, number, pixels, &result->leftOut);
     order.textsReady.wait();
-    if (order.textsGathered) ShowTexts(cr, frame, order, list, pixels, &result->leftOut);
+    if (order.textsGathered) ShowTexts(cr, frame, order, number, pixels, &result->leftOut);
   } catch (...) {
     result->failure = std::current_exception();
   }
@@ -362,14 +376,14 @@ cairo_status_t DrawInBands(cairo_t* cr, const PictureFrame& frame, const DrawOrd
   cairo_surface_t* target = cairo_get_target(cr);
   cairo_surface_flush(target);
   const std::vector<int>& tops = order.bandTops;
-  std::vector<BandResult> results(order.bands.size());
+  std::vector<BandResult> results(tops.size() - 1);
   std::vector<size_t> unthreaded;
   std::vector<std::thread> others;
   unthreaded.reserve(results.size());
   others.reserve(results.size());
   // From here until every thread is joined nothing throws.
   auto draw = [&](size_t b, BandResult* result) {
-    DrawBand(target, tops[b], tops[b + 1], frame, order, order.bands[b], result);
+    DrawBand(target, tops[b], tops[b + 1], frame, order, b, result);
   };
   for (size_t b = 1; b < results.size(); ++b) {
     std::thread other = TryThread(draw, b, &results[b]);
@@ -403,12 +417,15 @@ size_t PlaceOf(std::vector<Item>* items, const Item& item) {
   return items->size() - 1;
 }
 
-// The entries of the drawing that can be drawn, with their box in pixels;
-// the count of those that can't, in *skipped. `Shapes` takes the shapes,
-// else the texts.
+// The entries of the index from `from` to `to` that can be drawn, with
+// their box in pixels; the count of those that can't, in *skipped.
+// `Shapes` takes the shapes, else the texts.
 template <bool Shapes, typename Take>
-void ForEachDrawable(const PictureView& view, size_t* skipped, Take take) {
-  for (const IndexEntry& entry : DrawingIndex()) {
+void ForEachDrawable(const PictureView& view, size_t from, size_t to, size_t* skipped,
+                     Take take) {
+  const std::vector<IndexEntry>& index = DrawingIndex();
+  for (size_t at = from; at < to; ++at) {
+    const IndexEntry& entry = index[at];
     if (!entry.Live() || (entry.record->kind == kKindText) == Shapes) continue;
     const EntityHeader* record = entry.record;
     uint32_t readable = ReadableBytes(entry);
@@ -421,21 +438,55 @@ void ForEachDrawable(const PictureView& view, size_t* skipped, Take take) {
   }
 }
 
-// The drawing's shapes into the lists of the bands they reach, in one walk,
-// with the looks in the order they first appear. The count of the shapes
-// that can't be drawn.
-size_t GatherShapes(const PictureFrame& frame, DrawOrder* order) {
-  const std::vector<int>& tops = order->bandTops;
-  size_t skipped = 0;
-  ForEachDrawable<true>(ViewOf(frame), &skipped,
+// The shapes of the index from `from` to `to` into the lists of the bands
+// they reach, with the looks in the order they first appear there.
+void GatherPiece(const PictureFrame& frame, const std::vector<int>& tops, size_t from,
+                 size_t to, ShapePiece* piece) {
+  piece->bands.resize(tops.size() - 1);
+  ForEachDrawable<true>(ViewOf(frame), from, to, &piece->skipped,
                         [&](const IndexEntry&, const Listed& listed, const PixelBox& box) {
-    size_t look = PlaceOf(&order->looks, LookOf(listed.record));
-    for (size_t b = 0; b < order->bands.size(); ++b) {
-      if (ReachesRows(box, tops[b], tops[b + 1])) {
-        BandList::Add(&order->bands[b].shapes, look, listed);
-      }
+    size_t look = PlaceOf(&piece->looks, LookOf(listed.record));
+    for (size_t b = 0; b + 1 < tops.size(); ++b) {
+      if (ReachesRows(box, tops[b], tops[b + 1])) AddTo(&piece->bands[b], look, listed);
     }
   });
+}
+
+// The drawing's shapes into the lists of the bands they reach, a piece of
+// the index a band on a thread each (or here where no thread can be had),
+// with the looks in the order they first appear. The count of the shapes
+// that can't be drawn; a failure on a thread thrown here.
+size_t GatherShapes(const PictureFrame& frame, DrawOrder* order) {
+  size_t pieces = order->bandTops.size() - 1, entries = DrawingIndex().size();
+  order->pieces.resize(pieces);
+  auto gather = [&](size_t p) {
+    ShapePiece* piece = &order->pieces[p];
+    try {
+      GatherPiece(frame, order->bandTops, entries * p / pieces, entries * (p + 1) / pieces, piece);
+    } catch (...) {
+      piece->failure = std::current_exception();
+    }
+  };
+  std::vector<std::thread> threads;
+  threads.reserve(pieces);
+  for (size_t p = 1; p < pieces; ++p) {
+    std::thread thread = TryThread(gather, p);
+    thread.joinable() ? threads.push_back(std::move(thread)) : gather(p);
+  }
+  gather(0);
+  for (std::thread& thread : threads) thread.join();
+  size_t skipped = 0;
+  for (ShapePiece& piece : order->pieces) {
+    if (piece.failure) std::rethrow_exception(piece.failure);
+    skipped += piece.skipped;
+    for (const StrokeLook& look : piece.looks) PlaceOf(&order->looks, look);
+  }
+  for (ShapePiece& piece : order->pieces) {
+    piece.lookAt.assign(order->looks.size(), ShapePiece::kNoLook);
+    for (size_t at = 0; at < piece.looks.size(); ++at) {
+      piece.lookAt[PlaceOf(&order->looks, piece.looks[at])] = at;
+    }
+  }
   return skipped;
 }
 
@@ -447,7 +498,7 @@ size_t GatherTexts(const PictureFrame& frame, DrawOrder* order) {
   double scale = frame.scale;
   std::vector<TextCalls> calls;  // by text colour
   size_t skipped = 0;
-  ForEachDrawable<false>(ViewOf(frame), &skipped,
+  ForEachDrawable<false>(ViewOf(frame), 0, DrawingIndex().size(), &skipped,
                          [&](const IndexEntry& entry, Listed listed, const PixelBox& box) {
     size_t color = PlaceOf(&order->textColors, listed.record->color);
     if (calls.size() <= color) calls.resize(color + 1);
@@ -459,9 +510,9 @@ size_t GatherTexts(const PictureFrame& frame, DrawOrder* order) {
     // A joined text that is turned may reach rows its own would not: taken
     // to reach every band, it is drawn and cut at each band's rows.
     bool everywhere = point && text.textSetting2 != 0;
-    for (size_t b = 0; b < order->bands.size(); ++b) {
+    for (size_t b = 0; b + 1 < tops.size(); ++b) {
       if (everywhere || ReachesRows(box, tops[b], tops[b + 1])) {
-        BandList::Add(&order->bands[b].texts, color, listed);
+        AddTo(&order->texts[b], color, listed);
       }
     }
   });
@@ -516,7 +567,7 @@ size_t DrawAll(cairo_t* cr, const PictureFrame& frame, PngLeftOut* settled,
   cairo_paint(cr);
   DrawOrder order;
   order.bandTops = BandTops(frame, cairo_image_surface_get_height(cairo_get_target(cr)));
-  order.bands.resize(order.bandTops.size() - 1);
+  order.texts.resize(order.bandTops.size() - 1);
   TextGatherer texts(frame, &order);
   size_t skipped = GatherShapes(frame, &order);
   *status = DrawInBands(cr, frame, order, settled);
