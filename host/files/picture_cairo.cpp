@@ -346,7 +346,7 @@ bool Render(cairo_surface_t* surface, const PictureFrame& frame, std::string* re
 
 bool SavePng(const std::string& path, const PictureOptions& options, std::string* error,
              size_t* skipped, PngLeftOut* settled) {
-  PictureFrame frame = FramePicture(path, options);
+  PictureFrame frame = FramePicture(path, options, false);
   return SaveWholeFile(path, [&](OutputFile* file, std::string* reason) {
     cairo_surface_t* surface =
         cairo_image_surface_create(CAIRO_FORMAT_RGB24, frame.pixelsWide, frame.pixelsHigh);

@@ -145,7 +145,7 @@ void GatherPiece(const PictureFrame& frame, const std::vector<int>& tops, size_t
 // The drawing's texts into the lists of the bands they reach, as
 // GatherShapes, each with its call and what it shows for the texts of its
 // point; those drawn with another left out.
-size_t GatherTexts(const PictureFrame& frame, DrawOrder* order) {
+size_t GatherTexts(const PictureFrame& frame, const JoinedLabels& labels, DrawOrder* order) {
   const std::vector<int>& tops = order->bandTops;
   double scale = frame.scale;
   std::vector<TextCalls> calls;  // by text colour
@@ -155,7 +155,7 @@ size_t GatherTexts(const PictureFrame& frame, DrawOrder* order) {
     size_t color = PlaceOf(&order->textColors, listed.record->color);
     if (calls.size() <= color) calls.resize(color + 1);
     bool withAnother;
-    const JoinedLabels::Point* point = frame.labels->Of(entry.id, &withAnother);
+    const JoinedLabels::Point* point = labels.Of(entry.id, &withAnother);
     const auto& text = *reinterpret_cast<const TextEntity*>(listed.record);
     if (withAnother || !calls[color].Next(text, scale, &listed.call)) return;
     listed.joined = point ? &point->joined : nullptr;
@@ -224,7 +224,9 @@ TextGatherer::TextGatherer(const PictureFrame& frame, DrawOrder* order)
 
 void TextGatherer::Gather() {
   try {
-    skipped_ = GatherTexts(frame_, order_);
+    labels_ = frame_.labels;
+    if (!labels_) labels_ = std::make_shared<const JoinedLabels>(JoinedLabels::OfDrawing());
+    skipped_ = GatherTexts(frame_, *labels_, order_);
     order_->textsGathered = true;
   } catch (...) {
     failure_ = std::current_exception();

@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <exception>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host/drawing/visit.h"
 #include "host/files/picture.h"
+#include "host/files/picture_labels.h"
 #include "host/files/png_view.h"
 
 // What a stroke looks like: its colour, and whether it is dashed.
@@ -83,8 +85,10 @@ struct DrawOrder {
 size_t GatherShapes(const PictureFrame& frame, DrawOrder* order);
 
 // Gathers the texts on a thread of its own from its start until it is
-// let go of, or at once where no thread can be had; the texts a failure
-// left ungathered are not drawn, and the failure is thrown by Finish.
+// let go of, or at once where no thread can be had, with the texts joined
+// at their points found first where the frame holds none; the texts a
+// failure left ungathered are not drawn, and the failure is thrown by
+// Finish.
 class TextGatherer {
  public:
   TextGatherer(const PictureFrame& frame, DrawOrder* order);
@@ -103,6 +107,7 @@ class TextGatherer {
 
   const PictureFrame& frame_;
   DrawOrder* order_;
+  std::shared_ptr<const JoinedLabels> labels_;
   std::promise<void> done_;
   size_t skipped_ = 0;
   std::exception_ptr failure_;
