@@ -87,12 +87,17 @@ JoinedLabels LabelsBeside(Work work) {
 
 }  // namespace
 
-PictureFrame FramePicture(const std::string& path, const PictureOptions& options) {
+PictureFrame FramePicture(const std::string& path, const PictureOptions& options,
+                          bool withLabels) {
   PictureFrame f;
   DrawingExtents box;
-  f.labels = std::make_shared<const JoinedLabels>(LabelsBeside([&box] {
+  if (withLabels) {
+    f.labels = std::make_shared<const JoinedLabels>(LabelsBeside([&box] {
+      box = ExtentsOfDrawing();
+    }));
+  } else {
     box = ExtentsOfDrawing();
-  }));
+  }
   bool empty = box.Empty();
   if (empty) box.Add(0, 0), box.Add(kEmptySpan, kEmptySpan);
   double span = std::max(box.Width(), box.Height());

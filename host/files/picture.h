@@ -38,13 +38,16 @@ struct PictureFrame {
   double captionY = 0;
   double captionSize = 0;  // textSize, or smaller where the caption would not fit
   std::string caption;
-  std::shared_ptr<const JoinedLabels> labels;  // the texts drawn as one
+  std::shared_ptr<const JoinedLabels> labels;  // the texts drawn as one, or none yet
   int bands = 0;  // as PictureOptions
   bool skipSettled = true;
 };
 
-// The frame of a picture of the drawing saved as `path`.
-PictureFrame FramePicture(const std::string& path, const PictureOptions& options);
+// The frame of a picture of the drawing saved as `path`; its labels left
+// to the caller where `withLabels` is false (the PNG finds them while it
+// strokes the shapes).
+PictureFrame FramePicture(const std::string& path, const PictureOptions& options,
+                          bool withLabels = true);
 
 // The drawing as SVG, handed to `sink` in pieces; false when the sink
 // failed. Entities that can't be drawn (no finite numbers) are left out and

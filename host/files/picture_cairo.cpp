@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -28,6 +29,7 @@
 #include "host/files/picture.h"
 #include "host/files/png_band.h"
 #include "host/files/png_file.h"
+#include "host/files/png_order.h"
 #include "host/files/png_settled.h"
 #include "host/files/png_spans.h"
 #include "host/files/png_strokes.h"
@@ -36,59 +38,6 @@
 #include "host/files/saved_file.h"
 
 namespace {
-
-template <typename Visit>
-void ForEachRecord(Visit visit) {
-  for (const IndexEntry& entry : DrawingIndex()) {
-    if (entry.Live()) visit(entry.record, ReadableBytes(entry));
-  }
-}
-
-// Whether cairo can be given the shape: every coordinate it would get is a
-// number within kMaxPixels of the picture's corner, and so are the radius
-// and the text size in pixels. A text too small to be drawn is drawable.
-struct Drawable {
-  const PictureView& view;
-
-  bool At(double x, double y) const { return InRange(view.X(x)) && InRange(view.Y(y)); }
-
-  bool operator()(const PointEntity& p) const { return At(p.position.x, p.position.y); }
-  bool operator()(const LineEntity& l) const {
-    return At(l.start.x, l.start.y) && At(l.end.x, l.end.y);
-  }
-  bool operator()(const ArcEntity& a) const {
-    double start, sweep;
-    if (!ArcAngles(a, &start, &sweep) || !InRange(a.radius * view.scale)) return false;
-    // The points along it lie within its circle's square; else each point
-    // stroked through samples is checked.
-    double r = std::fabs(double(a.radius));
-    if (At(a.center.x - r, a.center.y - r) && At(a.center.x + r, a.center.y + r)) return true;
-    for (int i = 0; i <= kArcExtentSteps; ++i) {
-      double x, y;
-      ArcSample(a, start, sweep, i, &x, &y);
-      if (!At(x, y)) return false;
-    }
-    return true;
-  }
-  bool operator()(const CircleEntity& c) const {
-    double r = std::fabs(double(c.radius));
-    return InRange(r * view.scale) && At(c.center.x - r, c.center.y - r) &&
-           At(c.center.x + r, c.center.y + r);
-  }
-  bool operator()(const TextView& t) const {
-    const TextEntity& e = t.entity;
-    double size = e.textSetting3 * view.scale;
-    return At(e.position.x, e.position.y) && std::isfinite(e.textSetting2) &&
-           !std::isnan(size) && size <= kMaxPixels;
-  }
-  bool operator()(const PolylineView& p) const {
-    for (uint32_t i = 0; i < p.held; ++i) {
-      if (!At(p.Node(i).x, p.Node(i).y)) return false;
-    }
-    return true;
-  }
-  bool operator()(const OtherRecord&) const { return false; }
-};
 
 // Adds each shape's path; texts and points are drawn at once.
 struct PathAdder {
@@ -142,19 +91,6 @@ struct PathAdder {
   void operator()(const OtherRecord&) const {}
 };
 
-// What a stroke looks like: its colour, and whether it is dashed.
-struct StrokeLook {
-  uint8_t color;
-  bool dashed;
-  bool operator==(const StrokeLook& other) const {
-    return color == other.color && dashed == other.dashed;
-  }
-};
-
-StrokeLook LookOf(const EntityHeader* r) {
-  return StrokeLook{r->color, r->lineStyle == kLineStyleDashed};
-}
-
 void SetLook(cairo_t* cr, const StrokeLook& look, double dashPixels) {
   Rgb rgb = PaperColor(look.color);
   cairo_set_source_rgb(cr, rgb.r / 255.0, rgb.g / 255.0, rgb.b / 255.0);
@@ -169,92 +105,39 @@ StrokePaint PaintOf(const StrokeLook& look, double dashPixels) {
   return paint;
 }
 
-// The box of the picture in pixels that an entity may touch: its extents,
-// and kAround them for the line's width and antialiasing. A text's glyphs
-// lie within three times its height of where it stands, along it as far as
-// two heights a byte when it is turned; a polyline's corners as far as
-// their miters.
-constexpr double kAround = kLineWidth + 2;
-
-struct ExtentsOf {
-  const PictureView& view;
-  PixelBox* box;
-
-  void At(double x, double y) const { box->Take(view.X(x), view.Y(y)); }
-  void Round(double x, double y, double r) const {
-    box->Take(view.X(x) - r, view.Y(y) - r), box->Take(view.X(x) + r, view.Y(y) + r);
-  }
-  void operator()(const PointEntity& p) const { Round(p.position.x, p.position.y, kPointRadius); }
-  void operator()(const LineEntity& l) const { At(l.start.x, l.start.y), At(l.end.x, l.end.y); }
-  void operator()(const ArcEntity& a) const {
-    Round(a.center.x, a.center.y, std::fabs(a.radius * view.scale));
-  }
-  void operator()(const CircleEntity& c) const {
-    Round(c.center.x, c.center.y, std::fabs(c.radius * view.scale));
-  }
-  void operator()(const TextView& t) const {
-    double heights = t.entity.textSetting2 == 0 ? 3 : 3 + 2.0 * t.readable;
-    Round(t.entity.position.x, t.entity.position.y,
-          std::fabs(t.entity.textSetting3 * view.scale) * heights);
-  }
-  void operator()(const PolylineView& p) const {
-    for (uint32_t i = 0; i < p.held; ++i) Round(p.Node(i).x, p.Node(i).y, kMiterReach);
-  }
-  void operator()(const OtherRecord&) const {}
-
-  // How far a sharp corner's miter reaches: half cairo's miter limit (10)
-  // in line widths.
-  static constexpr double kMiterReach = 10 * kLineWidth / 2;
-};
-
-// What the bands draw, in this order: the shapes a look at a time, in the
-// order the looks first appear, then the texts a colour at a time.
-struct DrawOrder {
-  std::vector<StrokeLook> looks;
-  std::vector<uint8_t> textColors;
-};
-
-// The box the record may draw in, and whether it reaches the band's rows.
-bool Reaches(const EntityHeader* record, uint32_t readable, const PictureView& view,
-             const BandPixels& pixels, PixelBox* box) {
-  VisitRecord(record, readable, ExtentsOf{view, box});
-  box->left -= kAround, box->top -= kAround, box->right += kAround, box->bottom += kAround;
-  return box->bottom >= pixels.Top() && box->top < pixels.Bottom();
-}
-
 // The shapes of the band a look at a time, each that reaches it stroked on
 // its own: cairo's stroke takes longer a segment the more its path holds
 // (measured on the bench's drawing: 16 s for 860k shapes stroked one at a
 // time, 23 s at 64 a stroke, 31 s at 16384).
-void StrokeShapes(cairo_t* cr, const PictureFrame& frame, const DrawOrder& order,
+void StrokeShapes(cairo_t* cr, const PictureFrame& frame, const DrawOrder& order, size_t band,
                   BandPixels& pixels, PngLeftOut* leftOut) {
   PictureView view = ViewOf(frame);
   double dashPixels = frame.dash * frame.scale;
   SpanShapes spans(cairo_get_target(cr), pixels.Top(), view);
-  for (const StrokeLook& look : order.looks) {
-    SetLook(cr, look, dashPixels);
-    pixels.Settle(frame.skipSettled ? SettlingColor(look.color) : kUnsettling);
-    std::vector<std::pair<const EntityHeader*, uint32_t>> others;
-    ForEachRecord([&](const EntityHeader* record, uint32_t readable) {
-      if (record->kind == kKindText || !(LookOf(record) == look)) return;
-      PixelBox box;
-      if (!HoldsGeometry(record, readable) || !Reaches(record, readable, view, pixels, &box) ||
-          !VisitRecord(record, readable, Drawable{view})) {
-        return;
+  std::vector<std::pair<const Listed*, PixelBox>> others;
+  for (size_t look = 0; look < order.looks.size(); ++look) {
+    const StrokeLook& the = order.looks[look];
+    SetLook(cr, the, dashPixels);
+    pixels.Settle(frame.skipSettled ? SettlingColor(the.color) : kUnsettling);
+    others.clear();
+    for (const ShapePiece& piece : order.pieces) {
+      size_t at = piece.lookAt[look];
+      const Lists& lists = piece.bands[band];
+      if (at >= lists.size()) continue;
+      for (const Listed& shape : lists[at]) {
+        PixelBox box = BoxOf(shape.record, shape.readable, view);
+        if (!spans.Take(shape.record, shape.readable, box)) others.emplace_back(&shape, box);
       }
-      if (!spans.Take(record, readable, box)) others.emplace_back(record, readable);
-    });
-    spans.Draw(PaintOf(look, dashPixels));
+    }
+  spans.Draw(PaintOf(the, dashPixels));
     // What was known of the band's tiles holds no longer.
-    pixels.Settle(frame.skipSettled ? SettlingColor(look.color) : kUnsettling);
-    for (auto [record, readable] : others) {
-      PixelBox box;
-      Reaches(record, readable, view, pixels, &box);
-      if (pixels.Settling() && VisitRecord(record, readable, Settled{pixels, view})) {
+    pixels.Settle(frame.skipSettled ? SettlingColor(the.color) : kUnsettling);
+    for (const auto& [shape, box] : others) {
+      if (pixels.Settling() && VisitRecord(shape->record, shape->readable, Settled{pixels, view})) {
         ++leftOut->shapes;
         continue;
       }
-      VisitRecord(record, readable, PathAdder{cr, view});
+      VisitRecord(shape->record, shape->readable, PathAdder{cr, view});
       cairo_stroke(cr);
       pixels.Drawn(box.left, box.top, box.right, box.bottom);
     }
@@ -262,38 +145,25 @@ void StrokeShapes(cairo_t* cr, const PictureFrame& frame, const DrawOrder& order
 }
 
 // The texts of the band a colour at a time (TextBatch).
-void ShowTexts(cairo_t* cr, const PictureFrame& frame, const DrawOrder& order,
+void ShowTexts(cairo_t* cr, const PictureFrame& frame, const DrawOrder& order, size_t band,
                BandPixels& pixels, PngLeftOut* leftOut) {
+  const Lists& lists = order.texts[band];
   PictureView view = ViewOf(frame);
   double dashPixels = frame.dash * frame.scale;
   cairo_set_dash(cr, nullptr, 0, 0);
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  for (uint8_t color : order.textColors) {
+  for (size_t at = 0; at < order.textColors.size(); ++at) {
+    uint8_t color = order.textColors[at];
     SetLook(cr, StrokeLook{color, false}, dashPixels);
     pixels.Settle(frame.skipSettled ? SettlingColor(color) : kUnsettling);
     TextBatch batch(cr, view, pixels);
-    for (const IndexEntry& entry : DrawingIndex()) {
-      const EntityHeader* record = entry.record;
-      if (!entry.Live() || record->kind != kKindText || record->color != color) continue;
-      uint32_t readable = ReadableBytes(entry);
-      if (!HoldsGeometry(record, readable) || !VisitRecord(record, readable, Drawable{view})) {
-        continue;
+    if (at < lists.size()) {
+      for (const Listed& text : lists[at]) {
+        VisitRecord(text.record, text.readable, [&](const auto& shape) {
+          using Shape = std::decay_t<decltype(shape)>;
+          if constexpr (std::is_same_v<Shape, TextView>) batch.Take(shape, text.call, text.joined);
+        });
       }
-      bool withAnother;
-      const JoinedLabels::Point* point = frame.labels->Of(entry.id, &withAnother);
-      if (withAnother) continue;
-      const std::string* joined = point ? &point->joined : nullptr;
-      PixelBox box;
-      bool reaches = Reaches(record, readable, view, pixels, &box);
-      VisitRecord(record, readable, [&](const auto& shape) {
-        using Shape = std::decay_t<decltype(shape)>;
-        if constexpr (std::is_same_v<Shape, TextView>) {
-          // A joined text that is turned may reach rows its own would not:
-          // taken to reach the band, it is drawn and cut at the band's rows.
-          bool turned = shape.entity.textSetting2 != 0;
-          batch.Take(shape, reaches || (joined && turned), joined);
-        }
-      });
     }
     batch.Show();
     leftOut->texts += batch.LeftOut();
@@ -312,7 +182,7 @@ struct BandResult {
 };
 
 void DrawBand(cairo_surface_t* target, int top, int bottom, const PictureFrame& frame,
-              const DrawOrder& order, BandResult* result) {
+              const DrawOrder& order, size_t number, BandResult* result) {
   int stride = cairo_image_surface_get_stride(target);
   cairo_surface_t* band = cairo_image_surface_create_for_data(
       cairo_image_surface_get_data(target) + static_cast<ptrdiff_t>(top) * stride,
@@ -322,8 +192,9 @@ void DrawBand(cairo_surface_t* target, int top, int bottom, const PictureFrame& 
     cairo_translate(cr, 0, -top);
     cairo_set_line_width(cr, kLineWidth);
     BandPixels pixels(band, top);
-    StrokeShapes(cr, frame, order, pixels, &result->leftOut);
-    ShowTexts(cr, frame, order, pixels, &result->leftOut);
+    StrokeShapes(cr, frame, order, number, pixels, &result->leftOut);
+    order.textsReady.wait();
+    if (order.textsGathered) ShowTexts(cr, frame, order, number, pixels, &result->leftOut);
   } catch (...) {
     result->failure = std::current_exception();
   }
@@ -339,24 +210,31 @@ void DrawBand(cairo_surface_t* target, int top, int bottom, const PictureFrame& 
 constexpr unsigned kMostBands = 16;
 constexpr int kLeastBandRows = 64;
 
+// The first row of each band, and the picture's height last.
+std::vector<int> BandTops(const PictureFrame& frame, int height) {
+  unsigned threads = UsableProcessors();
+  int bands = frame.bands > 0 ? frame.bands : static_cast<int>(std::min(kMostBands, threads));
+  bands = std::max(1, std::min(bands, height / kLeastBandRows));
+  std::vector<int> tops;
+  for (int b = 0; b <= bands; ++b) tops.push_back(height * b / bands);
+  return tops;
+}
+
 cairo_status_t DrawInBands(cairo_t* cr, const PictureFrame& frame, const DrawOrder& order,
                            PngLeftOut* leftOut) {
   cairo_surface_t* target = cairo_get_target(cr);
   cairo_surface_flush(target);
-  int height = cairo_image_surface_get_height(target);
-  unsigned threads = UsableProcessors();
-  int bands = frame.bands > 0 ? frame.bands : static_cast<int>(std::min(kMostBands, threads));
-  bands = std::max(1, std::min(bands, height / kLeastBandRows));
-  std::vector<BandResult> results(static_cast<size_t>(bands));
-  std::vector<int> unthreaded;
+  const std::vector<int>& tops = order.bandTops;
+  std::vector<BandResult> results(tops.size() - 1);
+  std::vector<size_t> unthreaded;
   std::vector<std::thread> others;
   unthreaded.reserve(results.size());
   others.reserve(results.size());
   // From here until every thread is joined nothing throws.
-  auto draw = [&](int b, BandResult* result) {
-    DrawBand(target, height * b / bands, height * (b + 1) / bands, frame, order, result);
+  auto draw = [&](size_t b, BandResult* result) {
+    DrawBand(target, tops[b], tops[b + 1], frame, order, b, result);
   };
-  for (int b = 1; b < bands; ++b) {
+  for (size_t b = 1; b < results.size(); ++b) {
     std::thread other = TryThread(draw, b, &results[b]);
     if (other.joinable()) {
       others.push_back(std::move(other));
@@ -365,7 +243,7 @@ cairo_status_t DrawInBands(cairo_t* cr, const PictureFrame& frame, const DrawOrd
     }
   }
   draw(0, &results[0]);
-  for (int b : unthreaded) draw(b, &results[b]);
+  for (size_t b : unthreaded) draw(b, &results[b]);
   for (std::thread& thread : others) thread.join();
   cairo_surface_mark_dirty(target);
   for (const BandResult& result : results) {
@@ -384,28 +262,15 @@ cairo_status_t DrawInBands(cairo_t* cr, const PictureFrame& frame, const DrawOrd
 // the bands' cairo status in *status.
 size_t DrawAll(cairo_t* cr, const PictureFrame& frame, PngLeftOut* settled,
                cairo_status_t* status) {
-  PictureView view = ViewOf(frame);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
   DrawOrder order;
-  size_t skipped = 0;
-  ForEachRecord([&](const EntityHeader* record, uint32_t readable) {
-    if (!HoldsGeometry(record, readable)) return;
-    if (!VisitRecord(record, readable, Drawable{view})) {
-      ++skipped;
-      return;
-    }
-    if (record->kind == kKindText) {
-      std::vector<uint8_t>& colors = order.textColors;
-      if (std::find(colors.begin(), colors.end(), record->color) == colors.end()) {
-        colors.push_back(record->color);
-      }
-    } else if (std::find(order.looks.begin(), order.looks.end(), LookOf(record)) ==
-               order.looks.end()) {
-      order.looks.push_back(LookOf(record));
-    }
-  });
+  order.bandTops = BandTops(frame, cairo_image_surface_get_height(cairo_get_target(cr)));
+  order.texts.resize(order.bandTops.size() - 1);
+  TextGatherer texts(frame, &order);
+  size_t skipped = GatherShapes(frame, &order);
   *status = DrawInBands(cr, frame, order, settled);
+  skipped += texts.Finish();
   cairo_set_line_width(cr, kLineWidth);
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   return skipped;
@@ -481,7 +346,7 @@ bool Render(cairo_surface_t* surface, const PictureFrame& frame, std::string* re
 
 bool SavePng(const std::string& path, const PictureOptions& options, std::string* error,
              size_t* skipped, PngLeftOut* settled) {
-  PictureFrame frame = FramePicture(path, options);
+  PictureFrame frame = FramePicture(path, options, false);
   return SaveWholeFile(path, [&](OutputFile* file, std::string* reason) {
     cairo_surface_t* surface =
         cairo_image_surface_create(CAIRO_FORMAT_RGB24, frame.pixelsWide, frame.pixelsHigh);

@@ -46,25 +46,35 @@ TextBatch::TextBatch(cairo_t* cr, const PictureView& view, BandPixels& pixels)
   asciiSize_.fill(-1);  // no size a text is drawn at
 }
 
-void TextBatch::Take(const TextView& shown, bool reaches, const std::string* joined) {
+bool TextCalls::Next(const TextEntity& t, double scale, uint32_t* call) {
+  double size = t.textSetting3 * scale;
+  if (!(size >= kSmallestText) || !std::isfinite(size)) return false;
+  // A turned text is drawn on its own; a change of size, and every
+  // kTextsAShow texts, start a call.
+  if (t.textSetting2 != 0) {
+    ++call_;
+  } else {
+    if (size != size_) ++call_, size_ = size;
+    if (taken_++ % kTextsAShow == 0) ++call_;
+  }
+  *call = call_;
+  return true;
+}
+
+void TextBatch::Take(const TextView& shown, uint32_t call, const std::string* joined) {
   const TextEntity& t = shown.entity;
   double size = t.textSetting3 * view_.scale;
   if (!(size >= kSmallestText) || !std::isfinite(size)) return;
+  if (call != call_) Show(), call_ = call;
   if (t.textSetting2 != 0) {
-    Show();
-    if (reaches) {
-      DrawText(cr_, view_, shown, joined);
-      pixels_.Drawn(-INFINITY, -INFINITY, INFINITY, INFINITY);
-    }
+    DrawText(cr_, view_, shown, joined);
+    pixels_.Drawn(-INFINITY, -INFINITY, INFINITY, INFINITY);
     return;
   }
   if (size != size_) {
-    Show();
     cairo_set_font_size(cr_, size);
     size_ = size;
   }
-  if (taken_++ % kTextsAShow == 0) Show();
-  if (!reaches) return;
   std::string text = DrawingTextToUtf8(joined ? *joined : shown.Text());
   if (InkedAround(t, text)) {
     ++leftOut_;

@@ -4,9 +4,9 @@
 // of them, are shown together: their glyphs laid out by the scaled font as
 // cairo_show_text lays them out, put where each text stands. cairo adds up
 // the glyphs of one call before it draws them, so where glyphs overlap the
-// pixels depend on which texts share a call: every band takes each text of
-// the colour, in the order of the records, and cuts the calls alike, laying
-// out only those that reach it. A text whose glyphs would fall only on
+// pixels depend on which texts share a call: the texts of the colour are
+// numbered by their call in the order of the records (TextCalls), and every
+// band cuts its calls there, laying out only the texts that reach it. A text whose glyphs would fall only on
 // pixels that hold its colour already is left out (see Settled). A turned
 // text is drawn on its own.
 #pragma once
@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,14 +23,29 @@
 #include "host/files/png_band.h"
 #include "host/files/png_view.h"
 
+// The calls the texts of one colour are shown in, numbered as the texts
+// come in the order of the records: two texts share a call where their
+// numbers are the same.
+class TextCalls {
+ public:
+  // The call of the next text, or false for one too small or too large to
+  // be drawn, which no band takes.
+  bool Next(const TextEntity& t, double scale, uint32_t* call);
+
+ private:
+  double size_ = -1;
+  unsigned taken_ = 0;
+  uint32_t call_ = 0;
+};
+
 class TextBatch {
  public:
   TextBatch(cairo_t* cr, const PictureView& view, BandPixels& pixels);
 
-  // The next text of the colour that can be drawn, and whether its glyphs
-  // may reach the band. It shows its own text, or where it stands for the
+  // The next text of the colour that may reach the band, of the call
+  // TextCalls gave it. It shows its own text, or where it stands for the
   // texts of its point, `joined` (picture_labels.h).
-  void Take(const TextView& shown, bool reaches, const std::string* joined = nullptr);
+  void Take(const TextView& shown, uint32_t call, const std::string* joined = nullptr);
   // Shows the glyphs laid out.
   void Show();
   // The texts left out as they would change no pixel of the band.
@@ -57,7 +73,7 @@ class TextBatch {
   const PictureView& view_;
   BandPixels& pixels_;
   double size_ = -1;
-  unsigned taken_ = 0;
+  uint32_t call_ = 0;
   std::vector<cairo_glyph_t> glyphs_;
   PixelBox inked_;  // of the glyphs laid out, with their margin
   size_t leftOut_ = 0;
