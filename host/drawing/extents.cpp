@@ -20,14 +20,6 @@ constexpr double kCharWidth = 0.7;
 
 double Radians(double degrees) { return degrees * kPi / 180; }
 
-// The characters of a text, as TextView::Text() holds them.
-size_t TextLength(const TextView& view) {
-  if (view.readable <= kTextHeadLength) return 0;
-  size_t room = view.readable - kTextHeadLength;
-  const void* nul = std::memchr(view.entity.text, '\0', room);
-  return nul ? static_cast<size_t>(static_cast<const char*>(nul) - view.entity.text) : room;
-}
-
 // The box of an arc's points, from its ends and the quarter points of its
 // circle that it passes, widened by a margin far beyond the roundings of
 // any point worked out along it. False where that can't be told: angles so
@@ -113,7 +105,7 @@ struct ExtentAdder {
   void operator()(const TextView& view) {
     const TextEntity& t = view.entity;
     double height = t.textSetting3;
-    double width = kCharWidth * height * TextLength(view);
+    double width = kCharWidth * height * TextLength(&view.entity, view.readable);
     if (!turn.Known(t.textSetting2)) turn.Take(t.textSetting2, Radians(t.textSetting2));
     double c = turn.cos, s = turn.sin;
     double x = t.position.x, y = t.position.y;

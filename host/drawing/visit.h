@@ -16,14 +16,18 @@ inline uint32_t NodesHeld(const PolylineEntity* polyline, uint32_t readable) {
   return polyline->nodeCount < room ? polyline->nodeCount : room;
 }
 
+// How many characters a text has, up to its NUL or the end of its
+// readable bytes.
+inline size_t TextLength(const TextEntity* text, uint32_t readable) {
+  if (readable <= kTextHeadLength) return 0;
+  size_t room = readable - kTextHeadLength;
+  const void* nul = std::memchr(text->text, '\0', room);
+  return nul ? static_cast<size_t>(static_cast<const char*>(nul) - text->text) : room;
+}
+
 // A text's characters, up to its NUL or the end of its readable bytes.
 inline std::string TextOf(const TextEntity* text, uint32_t readable) {
-  if (readable <= kTextHeadLength) return std::string();
-  const char* chars = text->text;
-  size_t room = readable - kTextHeadLength;
-  const void* nul = std::memchr(chars, '\0', room);
-  size_t count = nul ? static_cast<size_t>(static_cast<const char*>(nul) - chars) : room;
-  return std::string(chars, count);
+  return std::string(text->text, TextLength(text, readable));
 }
 
 // A text record whose readable bytes hold its head.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "host/base/threads.h"
+#include "host/drawing/index_pieces.h"
 #include "host/drawing/store.h"
 #include "host/files/png_text.h"
 
@@ -183,25 +184,12 @@ PixelBox BoxOf(const EntityHeader* record, uint32_t readable, const PictureView&
 size_t GatherShapes(const PictureFrame& frame, DrawOrder* order) {
   size_t pieces = order->bandTops.size() - 1, entries = DrawingIndex().size();
   order->pieces.resize(pieces);
-  auto gather = [&](size_t p) {
-    ShapePiece* piece = &order->pieces[p];
-    try {
-      GatherPiece(frame, order->bandTops, entries * p / pieces, entries * (p + 1) / pieces, piece);
-    } catch (...) {
-      piece->failure = std::current_exception();
-    }
-  };
-  std::vector<std::thread> threads;
-  threads.reserve(pieces);
-  for (size_t p = 1; p < pieces; ++p) {
-    std::thread thread = TryThread(gather, p);
-    thread.joinable() ? threads.push_back(std::move(thread)) : gather(p);
-  }
-  gather(0);
-  for (std::thread& thread : threads) thread.join();
+  // A failure on a thread comes out here once every thread has stopped.
+  VisitPieces(0, entries, pieces, [&](size_t p, size_t first, size_t last) {
+    GatherPiece(frame, order->bandTops, first, last, &order->pieces[p]);
+  });
   size_t skipped = 0;
   for (ShapePiece& piece : order->pieces) {
-    if (piece.failure) std::rethrow_exception(piece.failure);
     skipped += piece.skipped;
     for (const StrokeLook& look : piece.looks) PlaceOf(&order->looks, look);
   }

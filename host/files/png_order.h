@@ -59,7 +59,6 @@ struct ShapePiece {
   std::vector<Lists> bands;
   std::vector<size_t> lookAt;  // by DrawOrder's looks; kNoLook for none
   size_t skipped = 0;
-  std::exception_ptr failure;
   static constexpr size_t kNoLook = SIZE_MAX;
 };
 
