@@ -152,11 +152,16 @@ void ShowTexts(cairo_t* cr, const PictureFrame& frame, const DrawOrder& order, s
   double dashPixels = frame.dash * frame.scale;
   cairo_set_dash(cr, nullptr, 0, 0);
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  GlyphSet glyphs(cr);
+  cairo_surface_t* target = cairo_get_target(cr);
+  GlyphBand glyphBand(cairo_image_surface_get_data(target), cairo_image_surface_get_stride(target),
+                      cairo_image_surface_get_width(target), pixels.Top(), pixels.Bottom());
   for (size_t at = 0; at < order.textColors.size(); ++at) {
     uint8_t color = order.textColors[at];
     SetLook(cr, StrokeLook{color, false}, dashPixels);
     pixels.Settle(frame.skipSettled ? SettlingColor(color) : kUnsettling);
-    TextBatch batch(cr, view, pixels);
+    TextBatch batch(cr, view, pixels, PaintOf(StrokeLook{color, false}, dashPixels).rgb, glyphs,
+                    glyphBand);
     if (at < lists.size()) {
       for (const Listed& text : lists[at]) {
         VisitRecord(text.record, text.readable, [&](const auto& shape) {

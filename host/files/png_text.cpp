@@ -41,10 +41,9 @@ void DrawText(cairo_t* cr, const PictureView& view, const TextView& shown,
 
 }  // namespace
 
-TextBatch::TextBatch(cairo_t* cr, const PictureView& view, BandPixels& pixels)
-    : cr_(cr), view_(view), pixels_(pixels) {
-  asciiSize_.fill(-1);  // no size a text is drawn at
-}
+TextBatch::TextBatch(cairo_t* cr, const PictureView& view, BandPixels& pixels, uint32_t rgb,
+                     GlyphSet& glyphs, GlyphBand& band)
+    : cr_(cr), view_(view), pixels_(pixels), rgb_(rgb), set_(glyphs), band_(band) {}
 
 bool TextCalls::Next(const TextEntity& t, double scale, uint32_t* call) {
   double size = t.textSetting3 * scale;
@@ -85,14 +84,44 @@ void TextBatch::Take(const TextView& shown, uint32_t call, const std::string* jo
 
 void TextBatch::Show() {
   if (glyphs_.empty()) return;
-  cairo_show_glyphs(cr_, glyphs_.data(), static_cast<int>(glyphs_.size()));
+  if (AllDrawable(from_)) {
+    cairo_surface_t* target = cairo_get_target(cr_);
+    cairo_surface_flush(target);
+    band_.Draw(glyphs_, from_, rgb_);
+    cairo_surface_mark_dirty(target);
+  } else {
+    cairo_show_glyphs(cr_, glyphs_.data(), static_cast<int>(glyphs_.size()));
+  }
   pixels_.Drawn(inked_.left, inked_.top, inked_.right, inked_.bottom);
   glyphs_.clear();
+  from_.clear();
   inked_ = PixelBox();
 }
 
 void TextBatch::Lay(const TextEntity& t, const std::string& text) {
   if (text.empty()) return;
+  size_t at = glyphs_.size();
+  cairo_text_extents_t extents;
+  if (!LayOut(set_, size_, text, &glyphs_, &from_, &extents) && !LayByCairo(text, &extents)) {
+    return;
+  }
+  double dx, dy;
+  JustifiedOffset(t.justification, extents.x_advance, extents.y_bearing, extents.height, &dx, &dy);
+  double x = view_.X(t.position.x) + dx, y = view_.Y(t.position.y) + dy;
+  if (Inked(x + extents.x_bearing, y + extents.y_bearing, extents.width, extents.height)) {
+    glyphs_.resize(at), from_.resize(at);
+    ++leftOut_;
+    return;
+  }
+  for (size_t i = at; i < glyphs_.size(); ++i) glyphs_[i].x += x, glyphs_[i].y += y;
+  inked_.Take(x + extents.x_bearing - kGlyphMargin, y + extents.y_bearing - kGlyphMargin);
+  inked_.Take(x + extents.x_bearing + extents.width + kGlyphMargin,
+              y + extents.y_bearing + extents.height + kGlyphMargin);
+}
+
+// A text the glyph set has no glyphs for, laid out from the origin and
+// measured by cairo, appended with no glyph of its own.
+bool TextBatch::LayByCairo(const std::string& text, cairo_text_extents_t* extents) {
   size_t at = glyphs_.size();
   glyphs_.resize(at + text.size() + 1);
   cairo_glyph_t* glyphs = glyphs_.data() + at;
@@ -103,7 +132,7 @@ void TextBatch::Lay(const TextEntity& t, const std::string& text) {
       nullptr, nullptr);
   if (status != CAIRO_STATUS_SUCCESS) {
     glyphs_.resize(at);
-    return;
+    return false;
   }
   if (glyphs != glyphs_.data() + at) {  // cairo wanted more room than a glyph a byte
     std::vector<cairo_glyph_t> more(glyphs, glyphs + count);
@@ -114,20 +143,9 @@ void TextBatch::Lay(const TextEntity& t, const std::string& text) {
   } else {
     glyphs_.resize(at + static_cast<size_t>(count));
   }
-  cairo_text_extents_t extents;
-  cairo_scaled_font_glyph_extents(font, glyphs, count, &extents);
-  double dx, dy;
-  JustifiedOffset(t.justification, extents.x_advance, extents.y_bearing, extents.height, &dx, &dy);
-  double x = view_.X(t.position.x) + dx, y = view_.Y(t.position.y) + dy;
-  if (Inked(x + extents.x_bearing, y + extents.y_bearing, extents.width, extents.height)) {
-    glyphs_.resize(at);
-    ++leftOut_;
-    return;
-  }
-  for (int i = 0; i < count; ++i) glyphs[i].x += x, glyphs[i].y += y;
-  inked_.Take(x + extents.x_bearing - kGlyphMargin, y + extents.y_bearing - kGlyphMargin);
-  inked_.Take(x + extents.x_bearing + extents.width + kGlyphMargin,
-              y + extents.y_bearing + extents.height + kGlyphMargin);
+  from_.resize(glyphs_.size(), nullptr);
+  cairo_scaled_font_glyph_extents(font, glyphs, count, extents);
+  return true;
 }
 
 // Whether the box of the glyphs' ink, `margin` pixels around it for
@@ -151,13 +169,15 @@ bool TextBatch::InkedAround(const TextEntity& t, const std::string& text) {
   if (!pixels_.Settling()) return false;
   double pen = 0, left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
   for (unsigned char c : text) {
-    const GlyphBox* box = Glyph(c);
-    if (!box) return false;
-    if (box->right > box->left) {
-      left = std::min(left, pen + box->left), right = std::max(right, pen + box->right);
-      top = std::min(top, box->top), bottom = std::max(bottom, box->bottom);
+    const Glyph* glyph = set_.Of(c, size_);
+    if (!glyph) return false;
+    const cairo_text_extents_t& e = glyph->alone;
+    double boxLeft = e.x_bearing, boxRight = e.x_bearing + e.width;
+    if (boxRight > boxLeft) {
+      left = std::min(left, pen + boxLeft), right = std::max(right, pen + boxRight);
+      top = std::min(top, e.y_bearing), bottom = std::max(bottom, e.y_bearing + e.height);
     }
-    pen += box->advance;
+    pen += e.x_advance;
   }
   if (!(right >= left)) return false;  // nothing inked: laid out as it is
   double dx, dy;
@@ -166,28 +186,3 @@ bool TextBatch::InkedAround(const TextEntity& t, const std::string& text) {
   return Inked(x + left, y + top, right - left, bottom - top, kGlyphMargin + 1);
 }
 
-// A printable ASCII glyph's box at the size set; null for any other byte or
-// a glyph cairo can't give.
-const TextBatch::GlyphBox* TextBatch::Glyph(unsigned char c) {
-  if (c < ' ' || c > '~') return nullptr;
-  GlyphBox& box = ascii_[c - ' '];
-  if (asciiSize_[c - ' '] == size_) return &box;
-  cairo_scaled_font_t* font = cairo_get_scaled_font(cr_);
-  cairo_glyph_t glyph, *glyphs = &glyph;
-  int count = 1;
-  const char byte = static_cast<char>(c);
-  if (cairo_scaled_font_text_to_glyphs(font, 0, 0, &byte, 1, &glyphs, &count, nullptr,
-                                       nullptr, nullptr) != CAIRO_STATUS_SUCCESS) {
-    return nullptr;
-  }
-  if (glyphs != &glyph || count != 1) {
-    cairo_glyph_free(glyphs);
-    return nullptr;
-  }
-  cairo_text_extents_t e;
-  cairo_scaled_font_glyph_extents(font, &glyph, 1, &e);
-  box = GlyphBox{e.x_bearing, e.y_bearing, e.x_bearing + e.width, e.y_bearing + e.height,
-                 e.x_advance};
-  asciiSize_[c - ' '] = size_;
-  return &box;
-}

@@ -1,19 +1,20 @@
-// The PNG's texts, laid out by cairo's scaled font.
+// The PNG's texts, laid out by the band's glyph set (png_glyphs.h), or by
+// cairo's scaled font where it has no glyphs for a text.
 //
 // The texts of one colour, unrotated, of one size and at most kTextsAShow
-// of them, are shown together: their glyphs laid out by the scaled font as
-// cairo_show_text lays them out, put where each text stands. cairo adds up
-// the glyphs of one call before it draws them, so where glyphs overlap the
-// pixels depend on which texts share a call: the texts of the colour are
-// numbered by their call in the order of the records (TextCalls), and every
-// band cuts its calls there, laying out only the texts that reach it. A text whose glyphs would fall only on
-// pixels that hold its colour already is left out (see Settled). A turned
-// text is drawn on its own.
+// of them, are shown together: their glyphs laid out as cairo_show_text
+// lays them out, put where each text stands, and drawn together. The
+// glyphs of one call are added up before they are drawn, so where glyphs
+// overlap the pixels depend on which texts share a call: the texts of the
+// colour are numbered by their call in the order of the records
+// (TextCalls), and every band cuts its calls there, laying out only the
+// texts that reach it. A text whose glyphs would fall only on pixels that
+// hold its colour already is left out (see Settled). A turned text is
+// drawn by cairo on its own.
 #pragma once
 
 #include <cairo/cairo.h>
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,6 +22,7 @@
 
 #include "host/drawing/visit.h"
 #include "host/files/png_band.h"
+#include "host/files/png_glyphs.h"
 #include "host/files/png_view.h"
 
 // The calls the texts of one colour are shown in, numbered as the texts
@@ -40,7 +42,10 @@ class TextCalls {
 
 class TextBatch {
  public:
-  TextBatch(cairo_t* cr, const PictureView& view, BandPixels& pixels);
+  // The texts of one colour, 0xRRGGBB as the context's source has it,
+  // laid out and drawn by `glyphs` and `band` where they can be.
+  TextBatch(cairo_t* cr, const PictureView& view, BandPixels& pixels, uint32_t rgb,
+            GlyphSet& glyphs, GlyphBand& band);
 
   // The next text of the colour that may reach the band, of the call
   // TextCalls gave it. It shows its own text, or where it stands for the
@@ -52,29 +57,24 @@ class TextBatch {
   size_t LeftOut() const { return leftOut_; }
 
  private:
-  // A printable ASCII glyph's ink box about its origin and its advance, at
-  // the size set.
-  struct GlyphBox {
-    double left, top, right, bottom, advance;
-  };
   static constexpr double kGlyphMargin = 2;  // pixels
-  static constexpr int kAscii = '~' - ' ' + 1;
 
   void Lay(const TextEntity& t, const std::string& text);
+  bool LayByCairo(const std::string& text, cairo_text_extents_t* extents);
   bool Inked(double left, double top, double width, double height,
              double margin = kGlyphMargin);
   bool InkedAround(const TextEntity& t, const std::string& text);
-  const GlyphBox* Glyph(unsigned char c);
-
-  std::array<GlyphBox, kAscii> ascii_{};
-  std::array<double, kAscii> asciiSize_;  // the size each box is for
 
   cairo_t* cr_;
   const PictureView& view_;
   BandPixels& pixels_;
+  uint32_t rgb_;
+  GlyphSet& set_;
+  GlyphBand& band_;
   double size_ = -1;
   uint32_t call_ = 0;
   std::vector<cairo_glyph_t> glyphs_;
+  std::vector<const Glyph*> from_;  // each glyph's own, or null where cairo laid it
   PixelBox inked_;  // of the glyphs laid out, with their margin
   size_t leftOut_ = 0;
 };
