@@ -75,6 +75,30 @@ class BandPixels {
     return true;
   }
 
+  // Whether RowHolds holds for each row from `first` to `last`: taken a
+  // tile at a time, so that a tile found solid answers for all its rows.
+  bool BoxHolds(int first, int last, double from, double to) {
+    if (!Settling()) return false;
+    first = std::max(first, top_), last = std::min(last, bottom_ - 1);
+    if (first > last || !(to >= 0) || !(from < width_)) return true;
+    if (drawn_) cairo_surface_flush(band_), drawn_ = false;
+    int left = static_cast<int>(std::max(0.0, from));
+    int right = static_cast<int>(std::min(width_ - 1.0, to));
+    for (int ty = (first - top_) / kTile; ty <= (last - top_) / kTile; ++ty) {
+      int y0 = std::max(first, top_ + ty * kTile), y1 = std::min(last, top_ + ty * kTile + kTile - 1);
+      for (int tile = left / kTile; tile <= right / kTile; ++tile) {
+        if (Tile(tile, ty) == kSolid) continue;
+        int x0 = std::max(left, tile * kTile), x1 = std::min(right, tile * kTile + kTile - 1);
+        for (int y = y0; y <= y1; ++y) {
+          for (int x = x0; x <= x1; ++x) {
+            if (!Holds(x, y)) return false;
+          }
+        }
+      }
+    }
+    return true;
+  }
+
   // Something was drawn within the box, in pixels: the mixed tiles it
   // reaches are to be read again.
   void Drawn(double left, double top, double right, double bottom) {

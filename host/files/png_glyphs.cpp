@@ -105,8 +105,13 @@ bool TakeGlyph(cairo_scaled_font_t* font, unsigned char c, Glyph* g) {
   return true;
 }
 
-// cairo's rounding of a glyph's position to a pixel: half up.
-int RoundToPixel(double v) { return static_cast<int>(std::floor(v + 0.5)); }
+// cairo's rounding of a glyph's position to a pixel: half up. A position
+// far beyond the picture is held at a distance that draws nothing.
+inline int RoundToPixel(double v) {
+  double up = std::max(-1e9, std::min(1e9, v + 0.5));
+  int i = static_cast<int>(up);
+  return i - (up < i);
+}
 
 }  // namespace
 

@@ -155,10 +155,7 @@ bool TextBatch::Inked(double left, double top, double width, double height, doub
   double right = left + width + margin;
   int first = std::max(pixels_.Top(), PixelAt(top - margin));
   int last = std::min(pixels_.Bottom() - 1, PixelAt(top + height + margin));
-  for (int y = first; y <= last; ++y) {
-    if (!pixels_.RowHolds(y, left - margin, right)) return false;
-  }
-  return true;
+  return pixels_.BoxHolds(first, last, left - margin, right);
 }
 
 // Inked for a text of printable ASCII, its box put together from each
