@@ -143,32 +143,67 @@ void GatherPiece(const PictureFrame& frame, const std::vector<int>& tops, size_t
   });
 }
 
-// The drawing's texts into the lists of the bands they reach, as
-// GatherShapes, each with its call and what it shows for the texts of its
-// point; those drawn with another left out.
-size_t GatherTexts(const PictureFrame& frame, const JoinedLabels& labels, DrawOrder* order) {
-  const std::vector<int>& tops = order->bandTops;
-  double scale = frame.scale;
-  std::vector<TextCalls> calls;  // by text colour
+// A text as the pass over its piece of the index finds it: what it shows
+// for the texts of its point, whether another is drawn for it, and the
+// rows it may reach.
+struct FoundText {
+  Listed listed;
+  double top, bottom;
+  bool withAnother, everywhere;
+};
+
+struct FoundTexts {
+  std::vector<FoundText> texts;
   size_t skipped = 0;
-  ForEachDrawable<false>(ViewOf(frame), 0, DrawingIndex().size(), &skipped,
+};
+
+// The drawable texts of the index from `from` to `to`, in their order.
+void FindTexts(const PictureView& view, const JoinedLabels& labels, size_t from, size_t to,
+               FoundTexts* found) {
+  ForEachDrawable<false>(view, from, to, &found->skipped,
                          [&](const IndexEntry& entry, Listed listed, const PixelBox& box) {
-    size_t color = PlaceOf(&order->textColors, listed.record->color);
-    if (calls.size() <= color) calls.resize(color + 1);
     bool withAnother;
     const JoinedLabels::Point* point = labels.Of(entry.id, &withAnother);
     const auto& text = *reinterpret_cast<const TextEntity*>(listed.record);
-    if (withAnother || !calls[color].Next(text, scale, &listed.call)) return;
     listed.joined = point ? &point->joined : nullptr;
     // A joined text that is turned may reach rows its own would not: taken
     // to reach every band, it is drawn and cut at each band's rows.
     bool everywhere = point && text.textSetting2 != 0;
-    for (size_t b = 0; b + 1 < tops.size(); ++b) {
-      if (everywhere || ReachesRows(box, tops[b], tops[b + 1])) {
-        AddTo(&order->texts[b], color, listed);
+    found->texts.push_back(FoundText{listed, box.top, box.bottom, withAnother, everywhere});
+  });
+}
+
+// The drawing's texts into the lists of the bands they reach, as
+// GatherShapes, each with its call and what it shows for the texts of its
+// point; those drawn with another left out. They are found in pieces of
+// the index on threads, then numbered by their calls in their order.
+size_t GatherTexts(const PictureFrame& frame, const JoinedLabels& labels, DrawOrder* order) {
+  const std::vector<int>& tops = order->bandTops;
+  PictureView view = ViewOf(frame);
+  std::vector<FoundTexts> pieces = MeasureIndexInPieces<FoundTexts>(
+      0, DrawingIndex().size(), [&](size_t first, size_t last, FoundTexts* found) {
+        FindTexts(view, labels, first, last, found);
+      });
+  std::vector<TextCalls> calls;  // by text colour
+  size_t skipped = 0;
+  for (FoundTexts& piece : pieces) {
+    skipped += piece.skipped;
+    for (FoundText& found : piece.texts) {
+      Listed& listed = found.listed;
+      size_t color = PlaceOf(&order->textColors, listed.record->color);
+      if (calls.size() <= color) calls.resize(color + 1);
+      const auto& text = *reinterpret_cast<const TextEntity*>(listed.record);
+      if (found.withAnother || !calls[color].Next(text, frame.scale, &listed.call)) continue;
+      PixelBox box;
+      box.top = found.top, box.bottom = found.bottom;
+      for (size_t b = 0; b + 1 < tops.size(); ++b) {
+        if (found.everywhere || ReachesRows(box, tops[b], tops[b + 1])) {
+          AddTo(&order->texts[b], color, listed);
+        }
       }
     }
-  });
+    piece = FoundTexts();  // its memory let go of as soon as it is taken
+  }
   return skipped;
 }
 
