@@ -25,6 +25,7 @@ class PartsInOrder {
     unsigned helpers = std::min(std::max(1u, most), UsableProcessors());
     if (parts_ < 2) helpers = 0;
     slotParts_.assign(std::max(1u, 2 * helpers), SIZE_MAX);
+    slotFreed_ = std::vector<std::condition_variable>(slotParts_.size());
     slots(slotParts_.size());
     std::vector<std::thread> formatters;
     formatters.reserve(helpers);
@@ -56,17 +57,17 @@ class PartsInOrder {
     for (size_t k = 0; k < parts_ && written; ++k) {
       size_t slot = k % slotParts_.size();
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] { return slotParts_[slot] == k || failure_; });
+      formatted_.wait(lock, [&] { return slotParts_[slot] == k || failure_; });
       if (failure_) break;
       lock.unlock();
       written = write_(slot);
       lock.lock();
       done_ = k + 1;
-      changed_.notify_all();
+      // Only the formatter of the part that takes this slot next waits for it.
+      slotFreed_[slot].notify_all();
     }
     std::lock_guard<std::mutex> lock(mutex_);
-    stopped_ = true;
-    changed_.notify_all();
+    Stop();
     return written;
   }
 
@@ -78,21 +79,27 @@ class PartsInOrder {
         size_t k = taken_;
         if (k >= parts_ || stopped_) return;
         ++taken_;
-        changed_.wait(lock, [&] { return k < done_ + slotParts_.size() || stopped_; });
-        if (stopped_) return;
         size_t slot = k % slotParts_.size();
+        slotFreed_[slot].wait(lock, [&] { return k < done_ + slotParts_.size() || stopped_; });
+        if (stopped_) return;
         lock.unlock();
         format_(k, slot);
         lock.lock();
         slotParts_[slot] = k;
-        changed_.notify_all();
+        formatted_.notify_one();  // the writer, the one thread that waits there
       }
     } catch (...) {
       std::lock_guard<std::mutex> lock(mutex_);
       if (!failure_) failure_ = std::current_exception();
-      stopped_ = true;
-      changed_.notify_all();
+      Stop();
     }
+  }
+
+  // Wakes every thread that waits, to stop; under the lock.
+  void Stop() {
+    stopped_ = true;
+    formatted_.notify_all();
+    for (std::condition_variable& freed : slotFreed_) freed.notify_all();
   }
 
   size_t parts_;
@@ -100,7 +107,10 @@ class PartsInOrder {
   const std::function<bool(size_t)>& write_;
   std::vector<size_t> slotParts_;  // the part each slot holds, once formatted
   std::mutex mutex_;
-  std::condition_variable changed_;
+  // The writer waits for the part it writes next to be formatted; the
+  // formatter of a part for its slot to be written.
+  std::condition_variable formatted_;
+  std::vector<std::condition_variable> slotFreed_;
   size_t taken_ = 0, done_ = 0;
   bool stopped_ = false;
   std::exception_ptr failure_;

@@ -110,21 +110,6 @@ class ProgramScan {
   uint64_t endOffset_ = 0;
 };
 
-// The pictures' writers read the program's lines side by side: one seek
-// and read at a time on the shared handle.
-bool ReadAt(int fd, uint64_t offset, size_t length, std::string* bytes) {
-  static std::mutex reading;
-  std::lock_guard<std::mutex> hold(reading);
-  bytes->resize(length);
-  if (lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) return false;
-  for (size_t done = 0; done < length;) {
-    ssize_t n = read(fd, &(*bytes)[done], length - done);
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Up to `size` bytes of the file from `offset`. On Linux at an offset of
 // its own, the file's position left as it is, so that the scan may run
 // while the import reads the program; elsewhere from the position, which
@@ -136,6 +121,24 @@ ssize_t ReadFrom(int fd, char* into, size_t size, uint64_t offset) {
   if (lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) return -1;
   return read(fd, into, static_cast<unsigned>(size));
 #endif
+}
+
+// The pictures' writers read the program's lines side by side, each at
+// its own offset where the system reads at one; elsewhere one seek and
+// read at a time on the shared handle.
+bool ReadAt(int fd, uint64_t offset, size_t length, std::string* bytes) {
+#ifndef __linux__
+  static std::mutex reading;
+  std::lock_guard<std::mutex> hold(reading);
+#endif
+  bytes->resize(length);
+  for (size_t done = 0; done < length;) {
+    ssize_t n = ReadFrom(fd, &(*bytes)[done], length - done, offset + done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
 }
 
 // Whether the scan may run beside the import: on Linux, where the address
