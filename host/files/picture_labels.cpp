@@ -102,11 +102,7 @@ uint32_t ShareOf(uint64_t position, unsigned shareBits) {
 // text joined.
 using FoundPoints = std::vector<std::pair<std::vector<uint32_t>, std::string>>;
 
-FoundPoints PointsOfShare(const Gathered& texts, uint32_t share, unsigned shareBits) {
-  std::vector<uint32_t> mine;  // in `texts`
-  for (uint32_t i = 0; i < texts.positions.size(); ++i) {
-    if (ShareOf(texts.positions[i], shareBits) == share) mine.push_back(i);
-  }
+FoundPoints PointsOfShare(const Gathered& texts, const std::vector<uint32_t>& mine) {
   FoundPoints found;
   if (mine.size() < 2) return found;
   // Each slot holds the first text of a position; next[] links the others
@@ -157,14 +153,23 @@ JoinedLabels JoinedLabels::OfDrawing() {
   Gathered texts = GatherTexts();
   JoinedLabels labels;
   if (texts.ats.size() < 2) return labels;
-  unsigned shareBits = 0;
-  if (texts.ats.size() >= kTextsToShare) {
-    while (shareBits < 4 && (2u << shareBits) <= UsableProcessors()) ++shareBits;
-  }
+  // Sixteen shares, whatever the threads that take them: each share's
+  // table then stays in the processor's cache.
+  unsigned shareBits = texts.ats.size() >= kTextsToShare ? 4 : 0;
   uint32_t shares = 1u << shareBits;
+  // The texts of each share (in `texts`), in their order.
+  std::vector<std::vector<uint32_t>> mine(shares);
+  std::vector<uint8_t> shareOf(texts.positions.size());
+  std::vector<size_t> counts(shares);
+  for (size_t i = 0; i < texts.positions.size(); ++i) {
+    shareOf[i] = static_cast<uint8_t>(ShareOf(texts.positions[i], shareBits));
+    ++counts[shareOf[i]];
+  }
+  for (uint32_t share = 0; share < shares; ++share) mine[share].reserve(counts[share]);
+  for (uint32_t i = 0; i < shareOf.size(); ++i) mine[shareOf[i]].push_back(i);
   std::vector<FoundPoints> found(shares);
   VisitPieces(0, shares, shares, [&](size_t share, size_t, size_t) {
-    found[share] = PointsOfShare(texts, static_cast<uint32_t>(share), shareBits);
+    found[share] = PointsOfShare(texts, mine[share]);
   });
   for (FoundPoints& points : found) {
     for (auto& [point, joined] : points) labels.Add(point, std::move(joined));
