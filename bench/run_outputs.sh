@@ -8,8 +8,11 @@
 # the round's import, beside its fastest run and that run's peak memory;
 # prints a line a format and keeps them in bench/out/outputs.txt. The
 # rounds run on every processor the bench may use, then again on two of
-# them (the first two it may use). Run from the repository's root after the
-# Linux build (make bench).
+# them (the first two it may use), then on every processor again with the
+# drawings saved to a memory file system (OUTPUTS_BENCH_MEMORY, /dev/shm
+# where it is one): a save waits for the disk to hold its file, and these
+# show what the saves cost apart from the disk. Run from the repository's
+# root after the Linux build (make bench).
 set -euo pipefail
 bin=build/linux/bin
 out=bench/out
@@ -25,10 +28,22 @@ formats=(txt dxf svg png)
 # megabytes is the file system's work (a third of a second for the DXF
 # drawing on a disk mounted with discard), not the save's.
 run() {
-  rm -f "$out"/drawing.{txt,dxf,svg,png}
+  rm -f "$saved"/drawing.{txt,dxf,svg,png}
   /usr/bin/time -f "%e %M" $pin "$bin/xphost" --import "$program" "$@" -q 2>&1 >/dev/null |
     tail -n 1
 }
+
+# A folder of its own on a memory file system to save to, where there is
+# one with room for the drawings (2 GB); removed at the end.
+memory=""
+configurations="all two"
+tmpfs=${OUTPUTS_BENCH_MEMORY:-/dev/shm}
+if [ "$(stat -f -c %T "$tmpfs" 2>/dev/null)" = tmpfs ] && [ -w "$tmpfs" ] &&
+   [ "$(df -Pk "$tmpfs" | awk 'NR == 2 { print $4 }')" -gt 2000000 ]; then
+  memory=$(mktemp -d "$tmpfs/outputs-bench.XXXXXX")
+  trap 'rm -rf "$memory"' EXIT
+  configurations="all two memory"
+fi
 
 # The processors this script may run on, as a list of numbers.
 allowed=$(taskset -cp $$ | sed 's/.*: //' | awk -F, '{
@@ -36,16 +51,18 @@ allowed=$(taskset -cp $$ | sed 's/.*: //' | awk -F, '{
 two=$(head -n 2 <<<"$allowed" | paste -sd, -)
 times=$out/outputs.times
 : >"$out/outputs.txt"
-for cores in all two; do
+for cores in $configurations; do
 pin=""
-[ "$cores" = all ] || pin="taskset -c $two"
+[ "$cores" = two ] && pin="taskset -c $two"
+saved=$out
+[ "$cores" = memory ] && saved=$memory
 : >"$times"
 : >"$times.sizes"
 for round in $(seq "$rounds"); do
   echo "import $round $(run)" >>"$times"
   for ext in "${formats[@]}"; do
-    echo ".$ext $round $(run --out "$out/drawing.$ext")" >>"$times"
-    [ "$round" -lt "$rounds" ] || echo "$ext $(stat -c %s "$out/drawing.$ext")" >>"$times.sizes"
+    echo ".$ext $round $(run --out "$saved/drawing.$ext")" >>"$times"
+    [ "$round" -lt "$rounds" ] || echo "$ext $(stat -c %s "$saved/drawing.$ext")" >>"$times.sizes"
   done
 done
 
@@ -53,8 +70,10 @@ done
   if [ "$cores" = all ]; then
     echo "outputs of $blocks blocks, whole process, $rounds rounds, on $(wc -l <<<"$allowed")" \
          "processors (goal: at most 3x the import)"
-  else
+  elif [ "$cores" = two ]; then
     echo "the same on two processors, $two (goal: at most 5x the import)"
+  else
+    echo "the same on every processor, saved to a memory file system: the saves apart from the disk"
   fi
   awk -v sizes="$times.sizes" '
     BEGIN { while ((getline line < sizes) > 0) { split(line, w, " "); bytes["." w[1]] = w[2] } }
