@@ -193,41 +193,55 @@ GlyphBand::GlyphBand(unsigned char* data, int stride, int width, int top, int bo
 
 void GlyphBand::Draw(const std::vector<cairo_glyph_t>& glyphs,
                      const std::vector<const Glyph*>& from, uint32_t rgb) {
-  if (mask_.empty()) mask_.assign(static_cast<size_t>(width_) * (bottom_ - top_), 0);
-  int rows = bottom_ - top_;
-  // Each glyph's grey where cairo puts it in the band's rows (its y less
-  // the band's top, then rounded), added up into the mask.
-  auto place = [&](size_t i, int* x0, int* y0, int* x1, int* y1) {
-    const Glyph& g = *from[i];
-    int x = RoundToPixel(glyphs[i].x), y = RoundToPixel(glyphs[i].y + -static_cast<double>(top_));
-    *x0 = std::max(0, x + g.maskLeft), *x1 = std::min(width_, x + g.maskLeft + g.maskWide);
-    *y0 = std::max(0, y + g.maskTop), *y1 = std::min(rows, y + g.maskTop + g.maskHigh);
-    return *x0 < *x1 && *y0 < *y1 ? &g : nullptr;
-  };
+  // Each glyph's grey where cairo puts it in the band's rows: its y less
+  // the band's top, then rounded.
+  int rows = bottom_ - top_, first = rows, last = -1;
+  placed_.clear();
   for (size_t i = 0; i < glyphs.size(); ++i) {
-    int x0, y0, x1, y1;
-    const Glyph* g = place(i, &x0, &y0, &x1, &y1);
-    if (!g) continue;
-    int x = RoundToPixel(glyphs[i].x) + g->maskLeft;
-    int y = RoundToPixel(glyphs[i].y + -static_cast<double>(top_)) + g->maskTop;
-    for (int row = y0; row < y1; ++row) {
-      const uint8_t* grey = g->mask.data() + static_cast<ptrdiff_t>(row - y) * g->maskWide - x;
-      uint8_t* sum = mask_.data() + static_cast<ptrdiff_t>(row) * width_;
-      for (int col = x0; col < x1; ++col) {
-        sum[col] = static_cast<uint8_t>(std::min(255, sum[col] + grey[col]));
+    const Glyph& g = *from[i];
+    Placed p{&g, RoundToPixel(glyphs[i].x) + g.maskLeft,
+             RoundToPixel(glyphs[i].y + -static_cast<double>(top_)) + g.maskTop};
+    if (g.maskWide == 0 || p.x >= width_ || p.x + g.maskWide <= 0 || p.y >= rows ||
+        p.y + g.maskHigh <= 0) {
+      continue;
+    }
+    placed_.push_back(p);
+    first = std::min(first, std::max(0, p.y)), last = std::max(last, p.y + g.maskHigh - 1);
+  }
+  if (placed_.empty()) return;
+  // A stripe of rows at a time, so that the mask stays small whatever the
+  // band: the greys added up into it, then the colour blended through it,
+  // each pixel once, the mask cleared as it is used.
+  if (mask_.empty()) mask_.assign(static_cast<size_t>(width_) * kMaskRows, 0);
+  last = std::min(last, rows - 1);
+  for (int stripe = first; stripe <= last; stripe += kMaskRows) {
+    int stripeEnd = std::min(last + 1, stripe + kMaskRows);
+    auto rowsOf = [&](const Placed& p, int* y0, int* y1, int* x0, int* x1) {
+      *y0 = std::max(stripe, p.y), *y1 = std::min(stripeEnd, p.y + p.glyph->maskHigh);
+      *x0 = std::max(0, p.x), *x1 = std::min(width_, p.x + p.glyph->maskWide);
+      return *y0 < *y1;
+    };
+    for (const Placed& p : placed_) {
+      int y0, y1, x0, x1;
+      if (!rowsOf(p, &y0, &y1, &x0, &x1)) continue;
+      for (int row = y0; row < y1; ++row) {
+        const uint8_t* grey =
+            p.glyph->mask.data() + static_cast<ptrdiff_t>(row - p.y) * p.glyph->maskWide - p.x;
+        uint8_t* sum = mask_.data() + static_cast<ptrdiff_t>(row - stripe) * width_;
+        for (int col = x0; col < x1; ++col) {
+          sum[col] = static_cast<uint8_t>(std::min(255, sum[col] + grey[col]));
+        }
       }
     }
-  }
-  // The colour through the mask, each pixel once: the mask is cleared as
-  // it is used, for the glyphs that overlap and for the next call.
-  for (size_t i = 0; i < glyphs.size(); ++i) {
-    int x0, y0, x1, y1;
-    if (!place(i, &x0, &y0, &x1, &y1)) continue;
-    for (int row = y0; row < y1; ++row) {
-      uint8_t* sum = mask_.data() + static_cast<ptrdiff_t>(row) * width_;
-      auto* pixels = reinterpret_cast<uint32_t*>(data_ + static_cast<ptrdiff_t>(row) * stride_);
-      for (int col = x0; col < x1; ++col) {
-        if (sum[col]) BlendOver(&pixels[col], rgb, sum[col]), sum[col] = 0;
+    for (const Placed& p : placed_) {
+      int y0, y1, x0, x1;
+      if (!rowsOf(p, &y0, &y1, &x0, &x1)) continue;
+      for (int row = y0; row < y1; ++row) {
+        uint8_t* sum = mask_.data() + static_cast<ptrdiff_t>(row - stripe) * width_;
+        auto* pixels = reinterpret_cast<uint32_t*>(data_ + static_cast<ptrdiff_t>(row) * stride_);
+        for (int col = x0; col < x1; ++col) {
+          if (sum[col]) BlendOver(&pixels[col], rgb, sum[col]), sum[col] = 0;
+        }
       }
     }
   }

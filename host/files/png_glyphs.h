@@ -74,7 +74,8 @@ bool AllDrawable(const std::vector<const Glyph*>& from);
 
 // The rows [top, bottom) of a picture, held at data with `stride` bytes a
 // row and `width` pixels each, a pixel a 32-bit word 0x??RRGGBB; beside
-// them a mask of as many bytes, all 0 between calls.
+// them a mask of a byte a pixel for kMaskRows of them, all 0 between
+// calls.
 class GlyphBand {
  public:
   GlyphBand(unsigned char* data, int stride, int width, int top, int bottom);
@@ -85,7 +86,16 @@ class GlyphBand {
             uint32_t rgb);
 
  private:
+  static constexpr int kMaskRows = 64;
+  // A glyph of the call that reaches the band, its grey's corner in the
+  // band's rows.
+  struct Placed {
+    const Glyph* glyph;
+    int x, y;
+  };
+
   unsigned char* data_;
   int stride_, width_, top_, bottom_;
   std::vector<uint8_t> mask_;
+  std::vector<Placed> placed_;
 };
