@@ -145,11 +145,14 @@ void GatherPiece(const PictureFrame& frame, const std::vector<int>& tops, size_t
 
 // A text as the pass over its piece of the index finds it: what it shows
 // for the texts of its point, whether another is drawn for it, and the
-// rows it may reach.
+// bands it reaches, from `firstBand` to `lastBand` (none where the first
+// is past the last): the bands' rows follow one another.
 struct FoundText {
-  Listed listed;
-  double top, bottom;
-  bool withAnother, everywhere;
+  const EntityHeader* record;
+  uint32_t readable;
+  const std::string* joined;
+  uint16_t firstBand, lastBand;
+  bool withAnother;
 };
 
 struct FoundTexts {
@@ -158,18 +161,25 @@ struct FoundTexts {
 };
 
 // The drawable texts of the index from `from` to `to`, in their order.
-void FindTexts(const PictureView& view, const JoinedLabels& labels, size_t from, size_t to,
-               FoundTexts* found) {
+void FindTexts(const PictureView& view, const JoinedLabels& labels, const std::vector<int>& tops,
+               size_t from, size_t to, FoundTexts* found) {
+  uint16_t bands = static_cast<uint16_t>(tops.size() - 1);
   ForEachDrawable<false>(view, from, to, &found->skipped,
-                         [&](const IndexEntry& entry, Listed listed, const PixelBox& box) {
+                         [&](const IndexEntry& entry, const Listed& listed, const PixelBox& box) {
     bool withAnother;
     const JoinedLabels::Point* point = labels.Of(entry.id, &withAnother);
     const auto& text = *reinterpret_cast<const TextEntity*>(listed.record);
-    listed.joined = point ? &point->joined : nullptr;
+    FoundText t{listed.record, listed.readable, point ? &point->joined : nullptr, bands, 0,
+                withAnother};
     // A joined text that is turned may reach rows its own would not: taken
     // to reach every band, it is drawn and cut at each band's rows.
     bool everywhere = point && text.textSetting2 != 0;
-    found->texts.push_back(FoundText{listed, box.top, box.bottom, withAnother, everywhere});
+    for (uint16_t b = 0; b < bands; ++b) {
+      if (everywhere || ReachesRows(box, tops[b], tops[b + 1])) {
+        t.firstBand = std::min(t.firstBand, b), t.lastBand = b;
+      }
+    }
+    found->texts.push_back(t);
   });
 }
 
@@ -178,28 +188,23 @@ void FindTexts(const PictureView& view, const JoinedLabels& labels, size_t from,
 // point; those drawn with another left out. They are found in pieces of
 // the index on threads, then numbered by their calls in their order.
 size_t GatherTexts(const PictureFrame& frame, const JoinedLabels& labels, DrawOrder* order) {
-  const std::vector<int>& tops = order->bandTops;
   PictureView view = ViewOf(frame);
   std::vector<FoundTexts> pieces = MeasureIndexInPieces<FoundTexts>(
       0, DrawingIndex().size(), [&](size_t first, size_t last, FoundTexts* found) {
-        FindTexts(view, labels, first, last, found);
+        FindTexts(view, labels, order->bandTops, first, last, found);
       });
   std::vector<TextCalls> calls;  // by text colour
   size_t skipped = 0;
   for (FoundTexts& piece : pieces) {
     skipped += piece.skipped;
-    for (FoundText& found : piece.texts) {
-      Listed& listed = found.listed;
-      size_t color = PlaceOf(&order->textColors, listed.record->color);
+    for (const FoundText& found : piece.texts) {
+      size_t color = PlaceOf(&order->textColors, found.record->color);
       if (calls.size() <= color) calls.resize(color + 1);
-      const auto& text = *reinterpret_cast<const TextEntity*>(listed.record);
+      const auto& text = *reinterpret_cast<const TextEntity*>(found.record);
+      Listed listed{found.record, found.readable, 0, found.joined};
       if (found.withAnother || !calls[color].Next(text, frame.scale, &listed.call)) continue;
-      PixelBox box;
-      box.top = found.top, box.bottom = found.bottom;
-      for (size_t b = 0; b + 1 < tops.size(); ++b) {
-        if (found.everywhere || ReachesRows(box, tops[b], tops[b + 1])) {
-          AddTo(&order->texts[b], color, listed);
-        }
+      for (size_t b = found.firstBand; b <= found.lastBand; ++b) {
+        AddTo(&order->texts[b], color, listed);
       }
     }
     piece = FoundTexts();  // its memory let go of as soon as it is taken
