@@ -19,9 +19,14 @@
 // `width` pixels each: a pixel is a 32-bit word 0x??RRGGBB. Beside them, a
 // bit a pixel of those found to hold the colour drawn: the strokes of a
 // dense drawing fall mostly on pixels of their own colour, and a bit is
-// far sooner had than the pixel.
+// far sooner had than the pixel. And for each tile of kTileColumns by
+// kTileRows pixels, counted from the band's top, how many of its pixels
+// are not known yet: a stroke passes over a tile known whole without
+// looking at its rows.
 class SpanBand {
  public:
+  static constexpr int kTileColumns = 32, kTileRows = 16;
+
   SpanBand(unsigned char* data, int stride, int width, int top, int bottom);
 
   // What is drawn next is in `rgb`: what was known of another colour's
@@ -60,13 +65,38 @@ class SpanBand {
   }
   bool Holds(int x, int y) {
     if (!settles_ || (Row(y)[x] & 0xffffff) != rgb_) return false;
-    size_t bit = Bit(x, y);
-    known_[bit / 32] |= 1u << (bit % 32);
+    Learn(x, y);
+    return true;
+  }
+  // The pixel, not known before, has just been given the colour whole.
+  void Took(int x, int y) {
+    if (settles_) Learn(x, y);
+  }
+
+  // The last row of the tiles that hold row y.
+  int TileRowEnd(int y) const { return y + (kTileRows - 1) - (y - top_) % kTileRows; }
+  // Whether every pixel of the tiles that hold columns [left, right] of
+  // the tiles' row that holds y is known: then so are those columns in
+  // each of its rows. False may also be that the tiles' edges aren't.
+  bool TilesKnown(int left, int right, int y) const {
+    if (!settles_) return false;
+    const uint16_t* unknown = &unknown_[static_cast<size_t>((y - top_) / kTileRows) * tilesAcross_];
+    for (int tile = left / kTileColumns; tile <= right / kTileColumns; ++tile) {
+      if (unknown[tile] != 0) return false;
+    }
     return true;
   }
 
  private:
   size_t Bit(int x, int y) const { return static_cast<size_t>(y - top_) * width_ + x; }
+  void Learn(int x, int y) {
+    size_t bit = Bit(x, y);
+    uint32_t& word = known_[bit / 32];
+    uint32_t mask = 1u << (bit % 32);
+    if (word & mask) return;
+    word |= mask;
+    --unknown_[static_cast<size_t>((y - top_) / kTileRows) * tilesAcross_ + x / kTileColumns];
+  }
 
   unsigned char* data_;
   int stride_, width_, top_, bottom_;
@@ -74,6 +104,10 @@ class SpanBand {
   uint32_t rgb_ = 0;
   bool settles_ = false;
   std::vector<uint32_t> known_;
+  int tilesAcross_;
+  // The pixels of each tile, a row of tiles after another, and how many
+  // of them are not known yet.
+  std::vector<uint16_t> tilePixels_, unknown_;
 };
 
 // How a stroke is drawn: its colour 0xRRGGBB, and its dash pattern in
