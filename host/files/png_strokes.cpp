@@ -73,15 +73,14 @@ inline uint32_t Mul(uint32_t x, uint32_t y) {
 }
 
 // The pixel blended towards the colour by the part covered, as cairo's
-// image backend blends an opaque colour through a mask of 8 bits; true
-// where the pixel is given the colour whole.
-inline bool Blend(uint32_t* pixel, uint32_t rgb, double part) {
+// image backend blends an opaque colour through a mask of 8 bits.
+inline void Blend(uint32_t* pixel, uint32_t rgb, double part) {
   int mask = static_cast<int>(part * 255 + 0.5);
-  if (mask <= 0) return false;
+  if (mask <= 0) return;
   uint32_t old = *pixel;
   if (mask >= 255) {
     *pixel = (old & 0xff000000u) | rgb;
-    return true;
+    return;
   }
   uint32_t keep = 255 - static_cast<uint32_t>(mask), blended = old & 0xff000000u;
   for (int shift = 0; shift <= 16; shift += 8) {
@@ -89,7 +88,6 @@ inline bool Blend(uint32_t* pixel, uint32_t rgb, double part) {
     blended |= std::min(channel, 255u) << shift;
   }
   *pixel = blended;
-  return false;
 }
 
 // The whole number at or below v, for v well within the range of int.
@@ -199,6 +197,7 @@ SpanBand::SpanBand(unsigned char* data, int stride, int width, int top, int bott
     }
   }
   unknown_ = tilePixels_;
+  lookedOver_.assign(tilePixels_.size(), 0);
 }
 
 void SpanBand::NextColor(uint32_t rgb) {
@@ -207,6 +206,21 @@ void SpanBand::NextColor(uint32_t rgb) {
   rgb_ = rgb;
   std::fill(known_.begin(), known_.end(), 0u);
   std::copy(tilePixels_.begin(), tilePixels_.end(), unknown_.begin());
+  std::fill(lookedOver_.begin(), lookedOver_.end(), 0);
+}
+
+void SpanBand::LookOver(size_t tile) {
+  lookedOver_[tile] = 1;
+  if (unknown_[tile] == 0) return;
+  int top = top_ + static_cast<int>(tile / tilesAcross_) * kTileRows;
+  int left = static_cast<int>(tile % tilesAcross_) * kTileColumns;
+  int bottom = std::min(bottom_, top + kTileRows), right = std::min(width_, left + kTileColumns);
+  for (int y = top; y < bottom; ++y) {
+    const uint32_t* row = Row(y);
+    for (int x = left; x < right; ++x) {
+      if ((row[x] & 0xffffff) == rgb_) Learn(x, y);
+    }
+  }
 }
 
 namespace {
@@ -266,7 +280,10 @@ void StrokeSpans(SpanBand& band, const StrokePaint& paint, double x0, double y0,
         double across = -rx * uy + ry * ux, along = rx * ux + ry * uy;
         double part = cut.Between(-kHalfWidth - across, kHalfWidth - across);
         if (part > 0) part *= Along(cut, paint, along, length, 1);
-        if (part > 0 && !band.Holds(x, y) && Blend(&row[x], paint.rgb, part)) band.Took(x, y);
+        if (part > 0 && !band.Holds(x, y)) {
+          Blend(&row[x], paint.rgb, part);
+          band.Drew(x, y);
+        }
       }
     }
     tiles = end + 1;
@@ -328,7 +345,7 @@ bool RingColumns(const SpanBand& band, const double range[2], const double box[4
 
 // Whether the tiles the ring reaches within the box in rows [top, bottom],
 // of one row of tiles, are known whole.
-bool RingKnown(const SpanBand& band, const Ring& ring, const double box[4], int top,
+bool RingKnown(SpanBand& band, const Ring& ring, const double box[4], int top,
                int bottom) {
   double ranges[2][2];
   int count = ring.Ranges(top, bottom, ranges), left, right;
@@ -352,7 +369,10 @@ void StrokeRingRow(SpanBand& band, const StrokePaint& paint, const ArcPart& part
     for (int x = left; x <= right; ++x) {
       if (band.Known(x, y)) continue;
       double part = partOf(x + 0.5, y + 0.5);
-      if (part > 0 && !band.Holds(x, y) && Blend(&row[x], paint.rgb, part)) band.Took(x, y);
+      if (part > 0 && !band.Holds(x, y)) {
+        Blend(&row[x], paint.rgb, part);
+        band.Drew(x, y);
+      }
     }
   }
 }

@@ -68,23 +68,27 @@ class SpanBand {
     Learn(x, y);
     return true;
   }
-  // The pixel, not known before, has just been given the colour whole.
-  void Took(int x, int y) {
-    if (settles_) Learn(x, y);
-  }
+  // The pixel, not known before, has just been drawn over: known from now
+  // on if it holds the colour.
+  void Drew(int x, int y) { Holds(x, y); }
 
   // The last row of the tiles that hold row y.
   int TileRowEnd(int y) const { return y + (kTileRows - 1) - (y - top_) % kTileRows; }
   // Whether every pixel of the tiles that hold columns [left, right] of
   // the tiles' row that holds y is known: then so are those columns in
-  // each of its rows. False may also be that the tiles' edges aren't.
-  bool TilesKnown(int left, int right, int y) const {
+  // each of its rows. A tile is looked over whole the first time it is
+  // asked about for a colour; after that its pixels change only as they
+  // are drawn over (Drew), so that what is known of it stays all there is.
+  bool TilesKnown(int left, int right, int y) {
     if (!settles_) return false;
-    const uint16_t* unknown = &unknown_[static_cast<size_t>((y - top_) / kTileRows) * tilesAcross_];
-    for (int tile = left / kTileColumns; tile <= right / kTileColumns; ++tile) {
-      if (unknown[tile] != 0) return false;
+    size_t tileRow = static_cast<size_t>((y - top_) / kTileRows) * tilesAcross_;
+    bool known = true;
+    for (size_t tile = tileRow + left / kTileColumns; tile <= tileRow + right / kTileColumns;
+         ++tile) {
+      if (!lookedOver_[tile]) LookOver(tile);
+      known = known && unknown_[tile] == 0;
     }
-    return true;
+    return known;
   }
 
  private:
@@ -97,6 +101,7 @@ class SpanBand {
     word |= mask;
     --unknown_[static_cast<size_t>((y - top_) / kTileRows) * tilesAcross_ + x / kTileColumns];
   }
+  void LookOver(size_t tile);
 
   unsigned char* data_;
   int stride_, width_, top_, bottom_;
@@ -105,9 +110,10 @@ class SpanBand {
   bool settles_ = false;
   std::vector<uint32_t> known_;
   int tilesAcross_;
-  // The pixels of each tile, a row of tiles after another, and how many
-  // of them are not known yet.
+  // The pixels of each tile, a row of tiles after another, how many of
+  // them are not known yet, and whether it has been looked over.
   std::vector<uint16_t> tilePixels_, unknown_;
+  std::vector<unsigned char> lookedOver_;
 };
 
 // How a stroke is drawn: its colour 0xRRGGBB, and its dash pattern in
