@@ -239,12 +239,14 @@ struct LineReach {
   bool Columns(const SpanBand& band, int top, int bottom, int* left, int* right) const {
     double from = std::min(x0, x1), to = std::max(x0, x1);
     if (y1 != y0) {
-      double ends[4] = {Across(std::max(low, top - kHalfWidth)),
-                        Across(std::min(high, top + 1 + kHalfWidth)),
-                        Across(std::max(low, bottom - kHalfWidth)),
-                        Across(std::min(high, bottom + 1 + kHalfWidth))};
-      from = std::min(std::min(ends[0], ends[1]), std::min(ends[2], ends[3]));
-      to = std::max(std::max(ends[0], ends[1]), std::max(ends[2], ends[3]));
+      from = Across(std::max(low, top - kHalfWidth));
+      to = Across(std::min(high, top + 1 + kHalfWidth));
+      if (from > to) std::swap(from, to);
+      if (bottom != top) {
+        double lower = Across(std::max(low, bottom - kHalfWidth));
+        double upper = Across(std::min(high, bottom + 1 + kHalfWidth));
+        from = std::min(from, std::min(lower, upper)), to = std::max(to, std::max(lower, upper));
+      }
     }
     return ColumnsOf(band, from - kHalfWidth, to + kHalfWidth, left, right);
   }
@@ -279,7 +281,10 @@ void StrokeSpans(SpanBand& band, const StrokePaint& paint, double x0, double y0,
         double rx = x + 0.5 - x0;
         double across = -rx * uy + ry * ux, along = rx * ux + ry * uy;
         double part = cut.Between(-kHalfWidth - across, kHalfWidth - across);
-        if (part > 0) part *= Along(cut, paint, along, length, 1);
+        // Within half a pixel's reach of neither end, an undashed line
+        // covers the pixel whole along it.
+        bool clear = along - cut.half >= 0 && along + cut.half <= length;
+        if (part > 0 && !(paint.on <= 0 && clear)) part *= Along(cut, paint, along, length, 1);
         if (part > 0 && !band.Holds(x, y)) {
           Blend(&row[x], paint.rgb, part);
           band.Drew(x, y);
