@@ -236,17 +236,26 @@ struct LineReach {
       : x0(fromX), y0(fromY), x1(toX), y1(toY), low(std::min(fromY, toY)),
         high(std::max(fromY, toY)), xPerY(toY != fromY ? (toX - fromX) / (toY - fromY) : 0) {}
 
+  // The columns of row y alone.
+  bool Columns(const SpanBand& band, int y, int* left, int* right) const {
+    double from = std::min(x0, x1), to = std::max(x0, x1);
+    if (y1 != y0) {
+      from = Across(std::max(low, y - kHalfWidth));
+      to = Across(std::min(high, y + 1 + kHalfWidth));
+      if (from > to) std::swap(from, to);
+    }
+    return ColumnsOf(band, from - kHalfWidth, to + kHalfWidth, left, right);
+  }
+  // Those of rows [top, bottom], which hold those of each.
   bool Columns(const SpanBand& band, int top, int bottom, int* left, int* right) const {
     double from = std::min(x0, x1), to = std::max(x0, x1);
     if (y1 != y0) {
-      from = Across(std::max(low, top - kHalfWidth));
-      to = Across(std::min(high, top + 1 + kHalfWidth));
-      if (from > to) std::swap(from, to);
-      if (bottom != top) {
-        double lower = Across(std::max(low, bottom - kHalfWidth));
-        double upper = Across(std::min(high, bottom + 1 + kHalfWidth));
-        from = std::min(from, std::min(lower, upper)), to = std::max(to, std::max(lower, upper));
-      }
+      double ends[4] = {Across(std::max(low, top - kHalfWidth)),
+                        Across(std::min(high, top + 1 + kHalfWidth)),
+                        Across(std::max(low, bottom - kHalfWidth)),
+                        Across(std::min(high, bottom + 1 + kHalfWidth))};
+      from = std::min(std::min(ends[0], ends[1]), std::min(ends[2], ends[3]));
+      to = std::max(std::max(ends[0], ends[1]), std::max(ends[2], ends[3]));
     }
     return ColumnsOf(band, from - kHalfWidth, to + kHalfWidth, left, right);
   }
@@ -273,7 +282,7 @@ void StrokeSpans(SpanBand& band, const StrokePaint& paint, double x0, double y0,
       continue;
     }
     for (int y = tiles; y <= end; ++y) {
-      if (!reach.Columns(band, y, y, &left, &right) || band.AllKnown(left, right, y)) continue;
+      if (!reach.Columns(band, y, &left, &right) || band.AllKnown(left, right, y)) continue;
       uint32_t* row = band.Row(y);
       double ry = y + 0.5 - y0;
       for (int x = left; x <= right; ++x) {
