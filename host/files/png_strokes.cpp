@@ -226,9 +226,8 @@ void SpanBand::LookOver(size_t tile) {
 namespace {
 
 // The columns [*left, *right] that a line from (x0, y0) to (x1, y1) can
-// reach in rows [top, bottom]: its part within half its width of them,
-// that wide again. The same bounds for a row taken alone or among others,
-// so that the columns of several rows hold those of each.
+// reach in a row: its part within half its width of the row, that wide
+// again; and the same over several rows, holding those of each.
 struct LineReach {
   double x0, y0, x1, y1, low, high, xPerY;
 
@@ -262,18 +261,44 @@ struct LineReach {
   double Across(double y) const { return x0 + (y - y0) * xPerY; }
 };
 
-// A line of the paint's dashes, or solid: either way each pixel's part
-// along it is taken from the dash pattern (Along). Rows are passed over a
-// row of tiles at a time where the tiles the line reaches are known whole.
+// What a line's pixels are given: the part of each across the line, times
+// the part along it (Along).
+struct LinePart {
+  double x0, y0, length, ux, uy;
+  SquareCut cut;
+
+  LinePart(double fromX, double fromY, double dx, double dy, double span)
+      : x0(fromX), y0(fromY), length(span), ux(dx / span), uy(dy / span), cut(ux, uy) {}
+
+  void Row(SpanBand& band, const StrokePaint& paint, int y, int left, int right) const {
+    uint32_t* row = band.Row(y);
+    double ry = y + 0.5 - y0;
+    for (int x = left; x <= right; ++x) {
+      if (band.Known(x, y)) continue;
+      double rx = x + 0.5 - x0;
+      double across = -rx * uy + ry * ux, along = rx * ux + ry * uy;
+      double part = cut.Between(-kHalfWidth - across, kHalfWidth - across);
+      // Within half a pixel's reach of neither end, an undashed line
+      // covers the pixel whole along it.
+      bool clear = along - cut.half >= 0 && along + cut.half <= length;
+      if (part > 0 && !(paint.on <= 0 && clear)) part *= Along(cut, paint, along, length, 1);
+      if (part > 0 && !band.Holds(x, y)) {
+        Blend(&row[x], paint.rgb, part);
+        band.Drew(x, y);
+      }
+    }
+  }
+};
+
+// A line of the paint's dashes, or solid. Rows are passed over a row of
+// tiles at a time where the tiles the line reaches are known whole, and
+// the line's pixels are set up for only once a row is not.
 void StrokeSpans(SpanBand& band, const StrokePaint& paint, double x0, double y0, double x1,
                  double y1) {
-  double dx = x1 - x0, dy = y1 - y0, length = std::sqrt(dx * dx + dy * dy);
-  if (!(length > 0)) return;
-  double ux = dx / length, uy = dy / length;
-  SquareCut cut(ux, uy);
   LineReach reach(x0, y0, x1, y1);
   int first, last;
   if (!RowsOf(band, reach.low - kHalfWidth, reach.high + kHalfWidth, &first, &last)) return;
+  std::optional<LinePart> partOf;
   int left, right;
   for (int tiles = first; tiles <= last;) {
     int end = std::min(last, band.TileRowEnd(tiles));
@@ -281,23 +306,14 @@ void StrokeSpans(SpanBand& band, const StrokePaint& paint, double x0, double y0,
       tiles = end + 1;
       continue;
     }
+    if (!partOf) {
+      double dx = x1 - x0, dy = y1 - y0, length = std::sqrt(dx * dx + dy * dy);
+      if (!(length > 0)) return;
+      partOf.emplace(x0, y0, dx, dy, length);
+    }
     for (int y = tiles; y <= end; ++y) {
-      if (!reach.Columns(band, y, &left, &right) || band.AllKnown(left, right, y)) continue;
-      uint32_t* row = band.Row(y);
-      double ry = y + 0.5 - y0;
-      for (int x = left; x <= right; ++x) {
-        if (band.Known(x, y)) continue;
-        double rx = x + 0.5 - x0;
-        double across = -rx * uy + ry * ux, along = rx * ux + ry * uy;
-        double part = cut.Between(-kHalfWidth - across, kHalfWidth - across);
-        // Within half a pixel's reach of neither end, an undashed line
-        // covers the pixel whole along it.
-        bool clear = along - cut.half >= 0 && along + cut.half <= length;
-        if (part > 0 && !(paint.on <= 0 && clear)) part *= Along(cut, paint, along, length, 1);
-        if (part > 0 && !band.Holds(x, y)) {
-          Blend(&row[x], paint.rgb, part);
-          band.Drew(x, y);
-        }
+      if (reach.Columns(band, y, &left, &right) && !band.AllKnown(left, right, y)) {
+        partOf->Row(band, paint, y, left, right);
       }
     }
     tiles = end + 1;
@@ -399,11 +415,12 @@ constexpr double kApartGap = 1.5;
 
 void StrokeLine(SpanBand& band, const StrokePaint& paint, double x0, double y0,
                 double x1, double y1) {
-  double dx = x1 - x0, dy = y1 - y0, length = std::sqrt(dx * dx + dy * dy);
-  if (paint.on <= 0 || paint.off < kApartGap || !(length > 0)) {
+  if (paint.on <= 0 || paint.off < kApartGap) {
     StrokeSpans(band, paint, x0, y0, x1, y1);
     return;
   }
+  double dx = x1 - x0, dy = y1 - y0, length = std::sqrt(dx * dx + dy * dy);
+  if (!(length > 0)) return;
   // Each dash on its own, as a solid line: the gaps are passed over, and
   // so are the dashes of the line's part that lies beyond the band.
   StrokePaint solid{paint.rgb};
