@@ -97,6 +97,28 @@ inline void Blend(uint32_t* pixel, uint32_t rgb, double part) {
   *pixel = (old & 0xff000000u) | redBlue | green << 8;
 }
 
+}  // namespace
+
+template <typename PartOf>
+void SpanBand::DrawRow(int y, int left, int right, uint32_t rgb, const PartOf& partOf) {
+  // The pixels are stores of the type of the band's own words: what the
+  // loop needs of the band is taken out of it first.
+  uint32_t* row = Row(y);
+  const uint32_t* known = known_.data();
+  size_t rowBit = Bit(0, y);
+  bool settles = settles_;
+  for (int x = left; x <= right; ++x) {
+    size_t bit = rowBit + x;
+    if (settles && (known[bit / 32] >> (bit % 32) & 1)) continue;
+    double part = partOf(x);
+    if (!(part > 0)) continue;
+    if (!Settled(row[x])) Blend(&row[x], rgb, part);
+    if (Settled(row[x])) Learn(x, y);
+  }
+}
+
+namespace {
+
 // The whole number at or below v, for v well within the range of int.
 inline int Floor(double v) {
   int i = static_cast<int>(v);
@@ -278,10 +300,8 @@ struct LinePart {
       : x0(fromX), y0(fromY), length(span), ux(dx / span), uy(dy / span), cut(ux, uy) {}
 
   void Row(SpanBand& band, const StrokePaint& paint, int y, int left, int right) const {
-    uint32_t* row = band.Row(y);
     double ry = y + 0.5 - y0;
-    for (int x = left; x <= right; ++x) {
-      if (band.Known(x, y)) continue;
+    band.DrawRow(y, left, right, paint.rgb, [&](int x) {
       double rx = x + 0.5 - x0;
       double across = -rx * uy + ry * ux, along = rx * ux + ry * uy;
       double part = cut.Between(-kHalfWidth - across, kHalfWidth - across);
@@ -289,11 +309,8 @@ struct LinePart {
       // covers the pixel whole along it.
       bool clear = along - cut.half >= 0 && along + cut.half <= length;
       if (part > 0 && !(paint.on <= 0 && clear)) part *= Along(cut, paint, along, length, 1);
-      if (part > 0 && !band.Holds(x, y)) {
-        Blend(&row[x], paint.rgb, part);
-        band.Drew(x, y);
-      }
-    }
+      return part;
+    });
   }
 };
 
@@ -398,18 +415,9 @@ void StrokeRingRow(SpanBand& band, const StrokePaint& paint, const ArcPart& part
                    const Ring& ring, const double box[4], int y) {
   double ranges[2][2];
   int count = ring.Ranges(y, y, ranges), left, right;
-  uint32_t* row = band.Row(y);
   for (int i = 0; i < count; ++i) {
-    if (!RingColumns(band, ranges[i], box, &left, &right) || band.AllKnown(left, right, y)) {
-      continue;
-    }
-    for (int x = left; x <= right; ++x) {
-      if (band.Known(x, y)) continue;
-      double part = partOf(x + 0.5, y + 0.5);
-      if (part > 0 && !band.Holds(x, y)) {
-        Blend(&row[x], paint.rgb, part);
-        band.Drew(x, y);
-      }
+    if (RingColumns(band, ranges[i], box, &left, &right) && !band.AllKnown(left, right, y)) {
+      band.DrawRow(y, left, right, paint.rgb, [&](int x) { return partOf(x + 0.5, y + 0.5); });
     }
   }
 }

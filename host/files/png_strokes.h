@@ -44,14 +44,9 @@ class SpanBand {
   uint32_t* Row(int y) const {
     return reinterpret_cast<uint32_t*>(data_ + static_cast<long>(y - top_) * stride_);
   }
-  // Whether the pixel is known to hold the colour, and, once it is to be
-  // drawn over, whether it does: learnt from the pixel the first time it
-  // does. Both false whatever it holds for a colour that doesn't settle
-  // (StrokePaint::Settles).
-  bool Known(int x, int y) const {
-    size_t bit = Bit(x, y);
-    return settles_ && (known_[bit / 32] >> (bit % 32) & 1);
-  }
+  // Whether the pixels [left, right] of row y are all known to hold the
+  // colour: learnt from a pixel when it is drawn over. False whatever they
+  // hold for a colour that doesn't settle (StrokePaint::Settles).
   bool AllKnown(int left, int right, int y) const {
     if (!settles_) return false;
     size_t from = Bit(left, y), to = Bit(right, y), first = from / 32, last = to / 32;
@@ -63,14 +58,13 @@ class SpanBand {
     }
     return true;
   }
-  bool Holds(int x, int y) {
-    if (!settles_ || (Row(y)[x] & 0xffffff) != rgb_) return false;
-    Learn(x, y);
-    return true;
-  }
-  // The pixel, not known before, has just been drawn over: known from now
-  // on if it holds the colour.
-  void Drew(int x, int y) { Holds(x, y); }
+  // Blends each pixel x of row y from left to right that isn't known to
+  // hold the colour towards `rgb` by the part of it partOf(x) covers, as
+  // cairo's image backend blends an opaque colour through a mask of 8
+  // bits; a pixel that holds the colour, before or after, is known from
+  // then on. Kept beside the strokes, which alone draw with it.
+  template <typename PartOf>
+  void DrawRow(int y, int left, int right, uint32_t rgb, const PartOf& partOf);
 
   // The last row of the tiles that hold row y.
   int TileRowEnd(int y) const { return y + (kTileRows - 1) - (y - top_) % kTileRows; }
@@ -78,7 +72,7 @@ class SpanBand {
   // the tiles' row that holds y is known: then so are those columns in
   // each of its rows. A tile is looked over whole the first time it is
   // asked about for a colour; after that its pixels change only as they
-  // are drawn over (Drew), so that what is known of it stays all there is.
+  // are drawn (DrawRow), so that what is known of it stays all there is.
   bool TilesKnown(int left, int right, int y) {
     if (!settles_) return false;
     size_t tileRow = static_cast<size_t>((y - top_) / kTileRows) * tilesAcross_;
@@ -102,6 +96,7 @@ class SpanBand {
     --unknown_[static_cast<size_t>((y - top_) / kTileRows) * tilesAcross_ + x / kTileColumns];
   }
   void LookOver(size_t tile);
+  bool Settled(uint32_t pixel) const { return settles_ && (pixel & 0xffffff) == rgb_; }
 
   unsigned char* data_;
   int stride_, width_, top_, bottom_;
