@@ -25,7 +25,7 @@
 // looking at its rows.
 class SpanBand {
  public:
-  static constexpr int kTileColumns = 32, kTileRows = 16;
+  static constexpr int kTileColumns = 16, kTileRows = 24;
 
   SpanBand(unsigned char* data, int stride, int width, int top, int bottom);
 
