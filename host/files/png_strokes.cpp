@@ -282,6 +282,11 @@ struct LineReach {
                         Across(std::min(high, top + 1 + kHalfWidth)),
                         Across(std::max(low, bottom - kHalfWidth)),
                         Across(std::min(high, bottom + 1 + kHalfWidth))};
+      // A slope too steep for a number bounds nothing: a row alone then
+      // reaches across the band.
+      if (std::isnan(ends[0] + ends[1] + ends[2] + ends[3])) {
+        return ColumnsOf(band, -1, band.Width(), left, right);
+      }
       from = std::min(std::min(ends[0], ends[1]), std::min(ends[2], ends[3]));
       to = std::max(std::max(ends[0], ends[1]), std::max(ends[2], ends[3]));
     }

@@ -26,6 +26,7 @@
 class SpanBand {
  public:
   static constexpr int kTileColumns = 16, kTileRows = 24;
+  static_assert(kTileColumns * kTileRows <= 0xffff, "a tile's count is of 16 bits");
 
   SpanBand(unsigned char* data, int stride, int width, int top, int bottom);
 
