@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 
 #include "host/base/numbers.h"
 
@@ -66,9 +67,18 @@ double Along(const SquareCut& cut, const StrokePaint& paint, double s, double le
   return part;
 }
 
-inline uint32_t Mul(uint32_t x, uint32_t y) {
-  uint32_t t = x * y + 0x80;
-  return (t + (t >> 8)) >> 8;
+// The channels in bits 0-7 and 16-23 of x, each times y / 255, rounded as
+// cairo's image backend rounds it: (t + t / 256) / 256 for t = x y + 128,
+// two at once, as neither half can carry into the other.
+inline uint32_t MulPair(uint32_t x, uint32_t y) {
+  uint32_t t = (x & 0xff00ffu) * y + 0x800080u;
+  return ((t + ((t >> 8) & 0xff00ffu)) >> 8) & 0xff00ffu;
+}
+
+// Each of the two channels at most 255: one that is 256 or more has bit 8
+// of its half set.
+inline uint32_t SaturatePair(uint32_t x) {
+  return (x | ((x >> 8) & 0x010001u) * 0xff) & 0xff00ffu;
 }
 
 // The pixel blended towards the colour by the part covered, as cairo's
@@ -81,13 +91,33 @@ inline void Blend(uint32_t* pixel, uint32_t rgb, double part) {
     *pixel = (old & 0xff000000u) | rgb;
     return;
   }
-  uint32_t keep = 255 - static_cast<uint32_t>(mask), blended = old & 0xff000000u;
-  for (int shift = 0; shift <= 16; shift += 8) {
-    uint32_t channel = Mul((rgb >> shift) & 0xff, mask) + Mul((old >> shift) & 0xff, keep);
-    blended |= std::min(channel, 255u) << shift;
-  }
-  *pixel = blended;
+  uint32_t keep = 255 - static_cast<uint32_t>(mask), on = static_cast<uint32_t>(mask);
+  uint32_t redBlue = SaturatePair(MulPair(rgb, on) + MulPair(old, keep));
+  uint32_t green = SaturatePair(MulPair(rgb >> 8, on) + MulPair(old >> 8, keep)) & 0xff;
+  *pixel = (old & 0xff000000u) | redBlue | green << 8;
 }
+
+}  // namespace
+
+template <typename PartOf>
+void SpanBand::DrawRow(int y, int left, int right, uint32_t rgb, const PartOf& partOf) {
+  // The pixels are stores of the type of the band's own words: what the
+  // loop needs of the band is taken out of it first.
+  uint32_t* row = Row(y);
+  const uint32_t* known = known_.data();
+  size_t rowBit = Bit(0, y);
+  bool settles = settles_;
+  for (int x = left; x <= right; ++x) {
+    size_t bit = rowBit + x;
+    if (settles && (known[bit / 32] >> (bit % 32) & 1)) continue;
+    double part = partOf(x);
+    if (!(part > 0)) continue;
+    if (!Settled(row[x])) Blend(&row[x], rgb, part);
+    if (Settled(row[x])) Learn(x, y);
+  }
+}
+
+namespace {
 
 // The whole number at or below v, for v well within the range of int.
 inline int Floor(double v) {
@@ -187,50 +217,135 @@ SpanBand::SpanBand(unsigned char* data, int stride, int width, int top, int bott
       bottom_(bottom),
       clipTop_(top),
       clipBottom_(bottom),
-      known_((static_cast<size_t>(width) * (bottom - top) + 31) / 32) {}
+      known_((static_cast<size_t>(width) * (bottom - top) + 31) / 32),
+      tilesAcross_((width + kTileColumns - 1) / kTileColumns) {
+  for (int row = top; row < bottom; row += kTileRows) {
+    for (int column = 0; column < width; column += kTileColumns) {
+      int pixels = std::min(kTileColumns, width - column) * std::min(kTileRows, bottom - row);
+      tilePixels_.push_back(static_cast<uint16_t>(pixels));
+    }
+  }
+  unknown_ = tilePixels_;
+  lookedOver_.assign(tilePixels_.size(), 0);
+}
 
 void SpanBand::NextColor(uint32_t rgb) {
   StrokePaint paint{rgb};
   settles_ = paint.Settles();
   rgb_ = rgb;
   std::fill(known_.begin(), known_.end(), 0u);
+  std::copy(tilePixels_.begin(), tilePixels_.end(), unknown_.begin());
+  std::fill(lookedOver_.begin(), lookedOver_.end(), 0);
+}
+
+void SpanBand::LookOver(size_t tile) {
+  lookedOver_[tile] = 1;
+  if (unknown_[tile] == 0) return;
+  int top = top_ + static_cast<int>(tile / tilesAcross_) * kTileRows;
+  int left = static_cast<int>(tile % tilesAcross_) * kTileColumns;
+  int bottom = std::min(bottom_, top + kTileRows), right = std::min(width_, left + kTileColumns);
+  for (int y = top; y < bottom; ++y) {
+    const uint32_t* row = Row(y);
+    for (int x = left; x < right; ++x) {
+      if ((row[x] & 0xffffff) == rgb_) Learn(x, y);
+    }
+  }
 }
 
 namespace {
 
-// A line of the paint's dashes, or solid: either way each pixel's part
-// along it is taken from the dash pattern (Along).
-void StrokeSpans(SpanBand& band, const StrokePaint& paint, double x0, double y0, double x1,
-                 double y1) {
-  double dx = x1 - x0, dy = y1 - y0, length = std::sqrt(dx * dx + dy * dy);
-  if (!(length > 0)) return;
-  double ux = dx / length, uy = dy / length;
-  SquareCut cut(ux, uy);
-  double low = std::min(y0, y1), high = std::max(y0, y1);
-  int first, last;
-  if (!RowsOf(band, low - kHalfWidth, high + kHalfWidth, &first, &last)) return;
-  double xPerY = dy != 0 ? dx / dy : 0;
-  for (int y = first; y <= last; ++y) {
-    // The line's part within half its width of the row, that wide again.
+// The columns [*left, *right] that a line from (x0, y0) to (x1, y1) can
+// reach in a row: its part within half its width of the row, that wide
+// again; and the same over several rows, holding those of each.
+struct LineReach {
+  double x0, y0, x1, y1, low, high, xPerY;
+
+  LineReach(double fromX, double fromY, double toX, double toY)
+      : x0(fromX), y0(fromY), x1(toX), y1(toY), low(std::min(fromY, toY)),
+        high(std::max(fromY, toY)), xPerY(toY != fromY ? (toX - fromX) / (toY - fromY) : 0) {}
+
+  // The columns of row y alone.
+  bool Columns(const SpanBand& band, int y, int* left, int* right) const {
     double from = std::min(x0, x1), to = std::max(x0, x1);
-    if (dy != 0) {
-      from = x0 + (std::max(low, y - kHalfWidth) - y0) * xPerY;
-      to = x0 + (std::min(high, y + 1 + kHalfWidth) - y0) * xPerY;
+    if (y1 != y0) {
+      from = Across(std::max(low, y - kHalfWidth));
+      to = Across(std::min(high, y + 1 + kHalfWidth));
       if (from > to) std::swap(from, to);
     }
-    int left, right;
-    if (!ColumnsOf(band, from - kHalfWidth, to + kHalfWidth, &left, &right)) continue;
-    if (band.AllKnown(left, right, y)) continue;
-    uint32_t* row = band.Row(y);
+    return ColumnsOf(band, from - kHalfWidth, to + kHalfWidth, left, right);
+  }
+  // Those of rows [top, bottom], which hold those of each.
+  bool Columns(const SpanBand& band, int top, int bottom, int* left, int* right) const {
+    double from = std::min(x0, x1), to = std::max(x0, x1);
+    if (y1 != y0) {
+      double ends[4] = {Across(std::max(low, top - kHalfWidth)),
+                        Across(std::min(high, top + 1 + kHalfWidth)),
+                        Across(std::max(low, bottom - kHalfWidth)),
+                        Across(std::min(high, bottom + 1 + kHalfWidth))};
+      // A slope too steep for a number bounds nothing: a row alone then
+      // reaches across the band.
+      if (std::isnan(ends[0] + ends[1] + ends[2] + ends[3])) {
+        return ColumnsOf(band, -1, band.Width(), left, right);
+      }
+      from = std::min(std::min(ends[0], ends[1]), std::min(ends[2], ends[3]));
+      to = std::max(std::max(ends[0], ends[1]), std::max(ends[2], ends[3]));
+    }
+    return ColumnsOf(band, from - kHalfWidth, to + kHalfWidth, left, right);
+  }
+  double Across(double y) const { return x0 + (y - y0) * xPerY; }
+};
+
+// What a line's pixels are given: the part of each across the line, times
+// the part along it (Along).
+struct LinePart {
+  double x0, y0, length, ux, uy;
+  SquareCut cut;
+
+  LinePart(double fromX, double fromY, double dx, double dy, double span)
+      : x0(fromX), y0(fromY), length(span), ux(dx / span), uy(dy / span), cut(ux, uy) {}
+
+  void Row(SpanBand& band, const StrokePaint& paint, int y, int left, int right) const {
     double ry = y + 0.5 - y0;
-    for (int x = left; x <= right; ++x) {
-      if (band.Known(x, y)) continue;
+    band.DrawRow(y, left, right, paint.rgb, [&](int x) {
       double rx = x + 0.5 - x0;
       double across = -rx * uy + ry * ux, along = rx * ux + ry * uy;
       double part = cut.Between(-kHalfWidth - across, kHalfWidth - across);
-      if (part > 0) part *= Along(cut, paint, along, length, 1);
-      if (part > 0 && !band.Holds(x, y)) Blend(&row[x], paint.rgb, part);
+      // Within half a pixel's reach of neither end, an undashed line
+      // covers the pixel whole along it.
+      bool clear = along - cut.half >= 0 && along + cut.half <= length;
+      if (part > 0 && !(paint.on <= 0 && clear)) part *= Along(cut, paint, along, length, 1);
+      return part;
+    });
+  }
+};
+
+// A line of the paint's dashes, or solid. Rows are passed over a row of
+// tiles at a time where the tiles the line reaches are known whole, and
+// the line's pixels are set up for only once a row is not.
+void StrokeSpans(SpanBand& band, const StrokePaint& paint, double x0, double y0, double x1,
+                 double y1) {
+  LineReach reach(x0, y0, x1, y1);
+  int first, last;
+  if (!RowsOf(band, reach.low - kHalfWidth, reach.high + kHalfWidth, &first, &last)) return;
+  std::optional<LinePart> partOf;
+  int left, right;
+  for (int tiles = first; tiles <= last;) {
+    int end = std::min(last, band.TileRowEnd(tiles));
+    if (!reach.Columns(band, tiles, end, &left, &right) || band.TilesKnown(left, right, tiles)) {
+      tiles = end + 1;
+      continue;
     }
+    if (!partOf) {
+      double dx = x1 - x0, dy = y1 - y0, length = std::sqrt(dx * dx + dy * dy);
+      if (!(length > 0)) return;
+      partOf.emplace(x0, y0, dx, dy, length);
+    }
+    for (int y = tiles; y <= end; ++y) {
+      if (reach.Columns(band, y, &left, &right) && !band.AllKnown(left, right, y)) {
+        partOf->Row(band, paint, y, left, right);
+      }
+    }
+    tiles = end + 1;
   }
 }
 
@@ -255,6 +370,63 @@ bool Within(const SpanBand& band, double x0, double y0, double ux, double uy, do
   return *from < *to;
 }
 
+// The ring an arc's stroke lies in, and its columns in rows [top, bottom]:
+// within the outer circle at the rows' nearest, outside the inner one at
+// their farthest. Left and right of the inner circle, or across it where
+// it is narrower than a pixel, so that no pixel is drawn twice. The same
+// bounds for a row taken alone or among others, so that the columns of
+// several rows hold those of each.
+struct Ring {
+  double cx, cy, outer, inner;
+
+  int Ranges(int top, int bottom, double ranges[2][2]) const {
+    double nearY = std::max(0.0, std::max(top - cy, cy - (bottom + 1)));
+    double farY = std::max(std::fabs(top - cy), std::fabs(bottom + 1 - cy));
+    if (nearY >= outer) return 0;
+    double out = std::sqrt(outer * outer - nearY * nearY);
+    double in = farY < inner ? std::sqrt(inner * inner - farY * farY) : 0;
+    ranges[0][0] = cx - out, ranges[0][1] = cx - in;
+    ranges[1][0] = cx + in, ranges[1][1] = cx + out;
+    if (in >= 1) return 2;
+    ranges[0][1] = cx + out;
+    return 1;
+  }
+};
+
+constexpr double kReach = kHalfWidth + 1;  // the pixel's square beside the stroke
+
+// The columns of a range of the ring within the box.
+bool RingColumns(const SpanBand& band, const double range[2], const double box[4], int* left,
+                 int* right) {
+  return ColumnsOf(band, std::max(range[0], box[0] - kReach),
+                   std::min(range[1], box[2] + kReach), left, right);
+}
+
+// Whether the tiles the ring reaches within the box in rows [top, bottom],
+// of one row of tiles, are known whole.
+bool RingKnown(SpanBand& band, const Ring& ring, const double box[4], int top,
+               int bottom) {
+  double ranges[2][2];
+  int count = ring.Ranges(top, bottom, ranges), left, right;
+  for (int i = 0; i < count; ++i) {
+    if (RingColumns(band, ranges[i], box, &left, &right) && !band.TilesKnown(left, right, top)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void StrokeRingRow(SpanBand& band, const StrokePaint& paint, const ArcPart& partOf,
+                   const Ring& ring, const double box[4], int y) {
+  double ranges[2][2];
+  int count = ring.Ranges(y, y, ranges), left, right;
+  for (int i = 0; i < count; ++i) {
+    if (RingColumns(band, ranges[i], box, &left, &right) && !band.AllKnown(left, right, y)) {
+      band.DrawRow(y, left, right, paint.rgb, [&](int x) { return partOf(x + 0.5, y + 0.5); });
+    }
+  }
+}
+
 // Dashes whose gaps are this wide or wider share no pixel, a pixel
 // reaching less than a pixel's diagonal along the line.
 constexpr double kApartGap = 1.5;
@@ -263,11 +435,12 @@ constexpr double kApartGap = 1.5;
 
 void StrokeLine(SpanBand& band, const StrokePaint& paint, double x0, double y0,
                 double x1, double y1) {
-  double dx = x1 - x0, dy = y1 - y0, length = std::sqrt(dx * dx + dy * dy);
-  if (paint.on <= 0 || paint.off < kApartGap || !(length > 0)) {
+  if (paint.on <= 0 || paint.off < kApartGap) {
     StrokeSpans(band, paint, x0, y0, x1, y1);
     return;
   }
+  double dx = x1 - x0, dy = y1 - y0, length = std::sqrt(dx * dx + dy * dy);
+  if (!(length > 0)) return;
   // Each dash on its own, as a solid line: the gaps are passed over, and
   // so are the dashes of the line's part that lies beyond the band.
   StrokePaint solid{paint.rgb};
@@ -285,39 +458,29 @@ void StrokeArc(SpanBand& band, const StrokePaint& paint, double cx, double cy, d
                double start, double sweep) {
   if (!(r > 0) || sweep == 0) return;
   sweep = std::max(-2 * kPi, std::min(2 * kPi, sweep));
-  ArcPart partOf(paint, cx, cy, r, start, sweep);
-  double box[4];
-  ArcBox(cx, cy, r, start, sweep, partOf.startX, partOf.startY, partOf.endX, partOf.endY, box);
-  constexpr double kReach = kHalfWidth + 1;  // the pixel's square beside the stroke
+  Ring ring{cx, cy, r + kHalfWidth, r - kHalfWidth};
+  // The circle's box until a row of tiles is met that isn't known whole:
+  // then the arc's own, whose ends take their sines.
+  double box[4] = {cx - r, cy - r, cx + r, cy + r};
   int first, last;
   if (!RowsOf(band, box[1] - kReach, box[3] + kReach, &first, &last)) return;
-  double outer = r + kHalfWidth, inner = r - kHalfWidth;
-  for (int y = first; y <= last; ++y) {
-    // The ring's columns in the row: within the outer circle at the row's
-    // nearest, outside the inner one at its farthest.
-    double nearY = std::max(0.0, std::max(y - cy, cy - (y + 1)));
-    double farY = std::max(std::fabs(y - cy), std::fabs(y + 1 - cy));
-    if (nearY >= outer) continue;
-    double out = std::sqrt(outer * outer - nearY * nearY);
-    double in = farY < inner ? std::sqrt(inner * inner - farY * farY) : 0;
-    // Left and right of the inner circle, or across it where it is
-    // narrower than a pixel, so that no pixel is drawn twice.
-    double ranges[2][2] = {{cx - out, cx - in}, {cx + in, cx + out}};
-    int count = 2;
-    if (in < 1) ranges[0][1] = cx + out, count = 1;
-    uint32_t* row = band.Row(y);
-    for (int i = 0; i < count; ++i) {
-      int left, right;
-      if (!ColumnsOf(band, std::max(ranges[i][0], box[0] - kReach),
-                     std::min(ranges[i][1], box[2] + kReach), &left, &right) ||
-          band.AllKnown(left, right, y)) {
-        continue;
-      }
-      for (int x = left; x <= right; ++x) {
-        if (band.Known(x, y)) continue;
-        double part = partOf(x + 0.5, y + 0.5);
-        if (part > 0 && !band.Holds(x, y)) Blend(&row[x], paint.rgb, part);
-      }
+  std::optional<ArcPart> partOf;
+  for (int tiles = first; tiles <= last;) {
+    int end = std::min(last, band.TileRowEnd(tiles));
+    if (RingKnown(band, ring, box, tiles, end)) {
+      tiles = end + 1;
+      continue;
     }
+    if (!partOf) {
+      partOf.emplace(paint, cx, cy, r, start, sweep);
+      ArcBox(cx, cy, r, start, sweep, partOf->startX, partOf->startY, partOf->endX,
+             partOf->endY, box);
+      int boxFirst, boxLast;
+      if (!RowsOf(band, box[1] - kReach, box[3] + kReach, &boxFirst, &boxLast)) return;
+      tiles = std::max(tiles, boxFirst), last = std::min(last, boxLast);
+      continue;
+    }
+    for (int y = tiles; y <= end; ++y) StrokeRingRow(band, paint, *partOf, ring, box, y);
+    tiles = end + 1;
   }
 }

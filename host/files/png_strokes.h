@@ -19,9 +19,15 @@
 // `width` pixels each: a pixel is a 32-bit word 0x??RRGGBB. Beside them, a
 // bit a pixel of those found to hold the colour drawn: the strokes of a
 // dense drawing fall mostly on pixels of their own colour, and a bit is
-// far sooner had than the pixel.
+// far sooner had than the pixel. And for each tile of kTileColumns by
+// kTileRows pixels, counted from the band's top, how many of its pixels
+// are not known yet: a stroke passes over a tile known whole without
+// looking at its rows.
 class SpanBand {
  public:
+  static constexpr int kTileColumns = 16, kTileRows = 24;
+  static_assert(kTileColumns * kTileRows <= 0xffff, "a tile's count is of 16 bits");
+
   SpanBand(unsigned char* data, int stride, int width, int top, int bottom);
 
   // What is drawn next is in `rgb`: what was known of another colour's
@@ -39,14 +45,9 @@ class SpanBand {
   uint32_t* Row(int y) const {
     return reinterpret_cast<uint32_t*>(data_ + static_cast<long>(y - top_) * stride_);
   }
-  // Whether the pixel is known to hold the colour, and, once it is to be
-  // drawn over, whether it does: learnt from the pixel the first time it
-  // does. Both false whatever it holds for a colour that doesn't settle
-  // (StrokePaint::Settles).
-  bool Known(int x, int y) const {
-    size_t bit = Bit(x, y);
-    return settles_ && (known_[bit / 32] >> (bit % 32) & 1);
-  }
+  // Whether the pixels [left, right] of row y are all known to hold the
+  // colour: learnt from a pixel when it is drawn over. False whatever they
+  // hold for a colour that doesn't settle (StrokePaint::Settles).
   bool AllKnown(int left, int right, int y) const {
     if (!settles_) return false;
     size_t from = Bit(left, y), to = Bit(right, y), first = from / 32, last = to / 32;
@@ -58,15 +59,45 @@ class SpanBand {
     }
     return true;
   }
-  bool Holds(int x, int y) {
-    if (!settles_ || (Row(y)[x] & 0xffffff) != rgb_) return false;
-    size_t bit = Bit(x, y);
-    known_[bit / 32] |= 1u << (bit % 32);
-    return true;
+  // Blends each pixel x of row y from left to right that isn't known to
+  // hold the colour towards `rgb` by the part of it partOf(x) covers, as
+  // cairo's image backend blends an opaque colour through a mask of 8
+  // bits; a pixel that holds the colour, before or after, is known from
+  // then on. Kept beside the strokes, which alone draw with it.
+  template <typename PartOf>
+  void DrawRow(int y, int left, int right, uint32_t rgb, const PartOf& partOf);
+
+  // The last row of the tiles that hold row y.
+  int TileRowEnd(int y) const { return y + (kTileRows - 1) - (y - top_) % kTileRows; }
+  // Whether every pixel of the tiles that hold columns [left, right] of
+  // the tiles' row that holds y is known: then so are those columns in
+  // each of its rows. A tile is looked over whole the first time it is
+  // asked about for a colour; after that its pixels change only as they
+  // are drawn (DrawRow), so that what is known of it stays all there is.
+  bool TilesKnown(int left, int right, int y) {
+    if (!settles_) return false;
+    size_t tileRow = static_cast<size_t>((y - top_) / kTileRows) * tilesAcross_;
+    bool known = true;
+    for (size_t tile = tileRow + left / kTileColumns; tile <= tileRow + right / kTileColumns;
+         ++tile) {
+      if (!lookedOver_[tile]) LookOver(tile);
+      known = known && unknown_[tile] == 0;
+    }
+    return known;
   }
 
  private:
   size_t Bit(int x, int y) const { return static_cast<size_t>(y - top_) * width_ + x; }
+  void Learn(int x, int y) {
+    size_t bit = Bit(x, y);
+    uint32_t& word = known_[bit / 32];
+    uint32_t mask = 1u << (bit % 32);
+    if (word & mask) return;
+    word |= mask;
+    --unknown_[static_cast<size_t>((y - top_) / kTileRows) * tilesAcross_ + x / kTileColumns];
+  }
+  void LookOver(size_t tile);
+  bool Settled(uint32_t pixel) const { return settles_ && (pixel & 0xffffff) == rgb_; }
 
   unsigned char* data_;
   int stride_, width_, top_, bottom_;
@@ -74,6 +105,11 @@ class SpanBand {
   uint32_t rgb_ = 0;
   bool settles_ = false;
   std::vector<uint32_t> known_;
+  int tilesAcross_;
+  // The pixels of each tile, a row of tiles after another, how many of
+  // them are not known yet, and whether it has been looked over.
+  std::vector<uint16_t> tilePixels_, unknown_;
+  std::vector<unsigned char> lookedOver_;
 };
 
 // How a stroke is drawn: its colour 0xRRGGBB, and its dash pattern in

@@ -81,8 +81,10 @@ void DrawByCairo(const Case& c, Picture* picture) {
   cairo_surface_flush(picture->surface);
 }
 
-// The same by spans, in bands of the rows cut at `cuts`.
-void DrawBySpans(const Case& c, const std::vector<int>& cuts, Picture* picture) {
+// The same by spans, in bands of the rows cut at `cuts`; with `forget`,
+// each shape drawn as if the band knew nothing of its pixels.
+void DrawBySpans(const Case& c, const std::vector<int>& cuts, Picture* picture,
+                 bool forget = false) {
   StrokePaint paint{c.rgb, c.dash, c.dash / 2};
   for (size_t band = 0; band + 1 < cuts.size(); ++band) {
     int top = cuts[band], bottom = cuts[band + 1];
@@ -90,6 +92,7 @@ void DrawBySpans(const Case& c, const std::vector<int>& cuts, Picture* picture) 
                   bottom);
     rows.NextColor(c.rgb);
     for (const Shape& s : c.shapes) {
+      if (forget) rows.NextColor(c.rgb);
       if (s.kind == Shape::kLine) {
         StrokeLine(rows, paint, s.a, s.b, s.c, s.d);
       } else {
@@ -192,6 +195,34 @@ TEST(PngStrokes, BandsJoinWithoutSeams) {
     DrawBySpans(c, {0, kHigh}, &whole);
     DrawBySpans(c, {0, 1, 33, 64, 65, 100, kHigh}, &cut);
     EXPECT_EQ(Compare(whole, cut).most, 0);
+  }
+}
+
+// What the band learns of its pixels only spares work: a dense drawing,
+// whose strokes fall mostly on pixels of their own colour until whole
+// tiles of the band hold it, comes out as when each stroke knows nothing.
+TEST(PngStrokes, WhatIsKnownOfThePixelsChangesNone) {
+  for (double dash : {0.0, 6.0}) {
+    SCOPED_TRACE(dash);
+    Case dense{"dense", {}, kBlack, dash};
+    uint32_t seed = 12345;
+    auto next = [&seed](double low, double high) {
+      seed = seed * 1664525u + 1013904223u;
+      return low + (high - low) * (seed >> 8) / double(1u << 24);
+    };
+    for (int i = 0; i < 3000; ++i) {
+      dense.shapes.push_back(Line(next(10, 190), next(5, 123), next(10, 190), next(5, 123)));
+      if (i % 3 == 0) {
+        dense.shapes.push_back(Arc(next(30, 170), next(20, 108), next(3, 40), next(-3, 3),
+                                   next(-2 * kPi, 2 * kPi)));
+      }
+    }
+    Picture remembered, forgotten, cut;
+    DrawBySpans(dense, {0, kHigh}, &remembered);
+    DrawBySpans(dense, {0, kHigh}, &forgotten, true);
+    DrawBySpans(dense, {0, 7, 50, 91, kHigh}, &cut);
+    EXPECT_EQ(Compare(remembered, forgotten).most, 0);
+    EXPECT_EQ(Compare(remembered, cut).most, 0);
   }
 }
 
