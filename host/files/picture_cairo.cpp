@@ -146,13 +146,13 @@ void StrokeShapes(cairo_t* cr, const PictureFrame& frame, const DrawOrder& order
 
 // The texts of the band a colour at a time (TextBatch).
 void ShowTexts(cairo_t* cr, const PictureFrame& frame, const DrawOrder& order, size_t band,
-               BandPixels& pixels, PngLeftOut* leftOut) {
+               BandPixels& pixels, GlyphStore& store, PngLeftOut* leftOut) {
   const Lists& lists = order.texts[band];
   PictureView view = ViewOf(frame);
   double dashPixels = frame.dash * frame.scale;
   cairo_set_dash(cr, nullptr, 0, 0);
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  GlyphSet glyphs(cr);
+  GlyphSet glyphs(cr, store);
   cairo_surface_t* target = cairo_get_target(cr);
   GlyphBand glyphBand(cairo_image_surface_get_data(target), cairo_image_surface_get_stride(target),
                       cairo_image_surface_get_width(target), pixels.Top(), pixels.Bottom());
@@ -187,7 +187,7 @@ struct BandResult {
 };
 
 void DrawBand(cairo_surface_t* target, int top, int bottom, const PictureFrame& frame,
-              const DrawOrder& order, size_t number, BandResult* result) {
+              const DrawOrder& order, size_t number, GlyphStore* glyphs, BandResult* result) {
   int stride = cairo_image_surface_get_stride(target);
   cairo_surface_t* band = cairo_image_surface_create_for_data(
       cairo_image_surface_get_data(target) + static_cast<ptrdiff_t>(top) * stride,
@@ -199,7 +199,9 @@ void DrawBand(cairo_surface_t* target, int top, int bottom, const PictureFrame& 
     BandPixels pixels(band, top);
     StrokeShapes(cr, frame, order, number, pixels, &result->leftOut);
     order.textsReady.wait();
-    if (order.textsGathered) ShowTexts(cr, frame, order, number, pixels, &result->leftOut);
+    if (order.textsGathered) {
+      ShowTexts(cr, frame, order, number, pixels, *glyphs, &result->leftOut);
+    }
   } catch (...) {
     result->failure = std::current_exception();
   }
@@ -233,11 +235,12 @@ cairo_status_t DrawInBands(cairo_t* cr, const PictureFrame& frame, const DrawOrd
   std::vector<BandResult> results(tops.size() - 1);
   std::vector<size_t> unthreaded;
   std::vector<std::thread> others;
+  GlyphStore glyphs;  // the texts' glyphs, taken once for every band
   unthreaded.reserve(results.size());
   others.reserve(results.size());
   // From here until every thread is joined nothing throws.
   auto draw = [&](size_t b, BandResult* result) {
-    DrawBand(target, tops[b], tops[b + 1], frame, order, b, result);
+    DrawBand(target, tops[b], tops[b + 1], frame, order, b, &glyphs, result);
   };
   for (size_t b = 1; b < results.size(); ++b) {
     std::thread other = TryThread(draw, b, &results[b]);

@@ -115,6 +115,26 @@ inline int RoundToPixel(double v) {
 
 }  // namespace
 
+const Glyph* GlyphStore::Of(cairo_t* cr, unsigned char c, double size) {
+  if (c < ' ' || c > '~') return nullptr;
+  std::lock_guard<std::mutex> hold(mutex_);
+  Size* known = nullptr;
+  for (const auto& each : sizes_) {
+    if (each->size == size) known = each.get();
+  }
+  if (!known) {
+    sizes_.push_back(std::make_unique<Size>());
+    known = sizes_.back().get();
+    known->size = size;
+  }
+  int at = c - ' ';
+  if (!known->tried[at]) {
+    known->tried[at] = true;
+    known->given[at] = TakeGlyph(cairo_get_scaled_font(cr), c, &known->glyphs[at]);
+  }
+  return known->given[at] ? &known->glyphs[at] : nullptr;
+}
+
 const Glyph* GlyphSet::Of(unsigned char c, double size) {
   if (c < ' ' || c > '~') return nullptr;
   if (!current_ || current_->size != size) {
@@ -129,12 +149,11 @@ const Glyph* GlyphSet::Of(unsigned char c, double size) {
     }
   }
   int at = c - ' ';
-  Glyph& glyph = current_->glyphs[at];
-  if (!current_->tried[at]) {
-    current_->tried[at] = true;
-    if (!TakeGlyph(cairo_get_scaled_font(cr_), c, &glyph)) glyph.index = kNoGlyph;
+  if (!current_->asked[at]) {
+    current_->asked[at] = true;
+    current_->glyphs[at] = store_.Of(cr_, c, size);
   }
-  return glyph.index == kNoGlyph ? nullptr : &glyph;
+  return current_->glyphs[at];
 }
 
 bool LayOut(GlyphSet& set, double size, const std::string& text,

@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,25 +40,49 @@ struct Glyph {
   std::vector<uint8_t> mask;
 };
 
-class GlyphSet {
+// The glyphs of one picture's texts, taken from cairo once for all its
+// bands, whichever band asks first.
+class GlyphStore {
  public:
-  // The band's context, its font face chosen.
-  explicit GlyphSet(cairo_t* cr) : cr_(cr) {}
-
   // The glyph of a printable ASCII byte at `size`, the font size set on
-  // the context; null for any other byte, or a glyph cairo can't give.
-  const Glyph* Of(unsigned char c, double size);
+  // the context `cr` (any band's, its font face chosen); null for any other
+  // byte, or a glyph cairo can't give. Safe from any thread; a glyph once
+  // given stays where it is.
+  const Glyph* Of(cairo_t* cr, unsigned char c, double size);
+
+  static constexpr int kAscii = '~' - ' ' + 1;
 
  private:
-  static constexpr int kAscii = '~' - ' ' + 1;
-  static constexpr unsigned long kNoGlyph = ~0ul;
   struct Size {
     double size;
     std::array<bool, kAscii> tried{};
     std::array<Glyph, kAscii> glyphs;
+    std::array<bool, kAscii> given{};
+  };
+
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Size>> sizes_;
+};
+
+// A band's way to the picture's glyphs: those it has had, at hand without
+// the store's lock.
+class GlyphSet {
+ public:
+  // The band's context, its font face chosen.
+  GlyphSet(cairo_t* cr, GlyphStore& store) : cr_(cr), store_(store) {}
+
+  // As GlyphStore::Of, the font size set on the band's context.
+  const Glyph* Of(unsigned char c, double size);
+
+ private:
+  struct Size {
+    double size;
+    std::array<bool, GlyphStore::kAscii> asked{};
+    std::array<const Glyph*, GlyphStore::kAscii> glyphs{};
   };
 
   cairo_t* cr_;
+  GlyphStore& store_;
   std::vector<std::unique_ptr<Size>> sizes_;
   Size* current_ = nullptr;
 };

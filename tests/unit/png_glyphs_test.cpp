@@ -55,7 +55,8 @@ TEST(PngGlyphs, TextsStandWhereCairoPutsThem) {
   for (double size : {4.0, 7.3, 11.25, 23.9}) {
     Band band(1);
     cairo_set_font_size(band.cr, size);
-    GlyphSet set(band.cr);
+    GlyphStore store;
+    GlyphSet set(band.cr, store);
     cairo_scaled_font_t* font = cairo_get_scaled_font(band.cr);
     for (const char* text : texts) {
       SCOPED_TRACE(std::string(text) + " at " + std::to_string(size));
@@ -107,7 +108,8 @@ TEST(PngGlyphs, CallsDrawAsCairoShowsThem) {
       cairo_set_source_rgb(band->cr, (rgb >> 16) / 255.0, (rgb >> 8 & 0xff) / 255.0,
                            (rgb & 0xff) / 255.0);
     }
-    GlyphSet set(ours.cr);
+    GlyphStore store;
+    GlyphSet set(ours.cr, store);
     std::vector<cairo_glyph_t> glyphs;
     std::vector<const Glyph*> from;
     double x = uniform(-20, kWide), y = uniform(kTop - 20, kBottom + 20);
