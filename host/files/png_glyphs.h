@@ -1,7 +1,7 @@
 // The glyphs of the PNG's texts in printable ASCII, taken from cairo's
-// scaled font once for each band and size: what cairo lays a text out by,
-// and the grey each glyph inks, so that a band lays its texts out and draws
-// them in its own rows without asking cairo again. cairo holds a lock of
+// scaled font once for each picture and size: what cairo lays a text out
+// by, and the grey each glyph inks, so that a band lays its texts out and
+// draws them in its own rows without asking cairo again. cairo holds a lock of
 // its own over each font and one over all its glyphs while it lays out,
 // measures and draws, and the bands' threads would wait on each other
 // there for most of their time.
