@@ -9,6 +9,8 @@ line a page.
 
 usage: page_bench.py PAGE.html ...
 """
+import os
+import signal
 import sys
 import time
 
@@ -48,12 +50,24 @@ requestAnimationFrame(step);
 """
 
 
+def quit_browser(driver):
+    """Quits the browser, and ends what outlives chromedriver of it: the
+    headless shell's processes stay behind after quit, in the process group
+    chromedriver was started in."""
+    group = driver.service.process.pid
+    driver.quit()
+    try:
+        os.killpg(group, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+
+
 def main():
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium-headless-shell"
     for argument in ("--headless", "--no-sandbox", "--window-size=1200,800"):
         options.add_argument(argument)
-    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver", popen_kw={"start_new_session": True}), options=options)
     driver.set_script_timeout(600)
     try:
         for path in sys.argv[1:]:
@@ -70,7 +84,7 @@ def main():
                   "the slowest %.0f ms)" % (path.rsplit("/", 1)[-1], "{:,}".format(count), opened,
                                              moved["fps"], moved["p95"], moved["worst"]), flush=True)
     finally:
-        driver.quit()
+        quit_browser(driver)
 
 
 if __name__ == "__main__":

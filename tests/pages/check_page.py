@@ -12,6 +12,7 @@ usage: check_page.py XPHOST EXAMPLES [--screenshot FILE.png]
 """
 import io
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -57,7 +58,7 @@ def browser(width, height):
                      "--window-size=%d,%d" % (width, height)):
         options.add_argument(argument)
     options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
-    return webdriver.Chrome(service=Service(DRIVER), options=options)
+    return webdriver.Chrome(service=Service(DRIVER, popen_kw={"start_new_session": True}), options=options)
 
 
 def open_page(driver, path):
@@ -172,6 +173,18 @@ def check_blocks(driver, xphost, folder):
     check(block == "N20 G1 X5 Y5", "the search for line 8 shows %r" % block)
 
 
+def quit_browser(driver):
+    """Quits the browser, and ends what outlives chromedriver of it: the
+    headless shell's processes stay behind after quit, in the process group
+    chromedriver was started in."""
+    group = driver.service.process.pid
+    driver.quit()
+    try:
+        os.killpg(group, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+
+
 def main():
     xphost, examples = sys.argv[1], sys.argv[2]
     screenshot = sys.argv[4] if len(sys.argv) > 4 and sys.argv[3] == "--screenshot" else None
@@ -181,7 +194,7 @@ def main():
             check_drill(driver, xphost, examples, folder, screenshot)
             check_blocks(driver, xphost, folder)
         finally:
-            driver.quit()
+            quit_browser(driver)
     if failures:
         print("%d failed" % len(failures))
         return 1
