@@ -113,20 +113,23 @@ inline int RoundToPixel(double v) {
   return i - (up < i);
 }
 
+// The entry of `sizes` for `size`, taken in at the end the first time.
+template <typename Size>
+Size* SizeIn(std::vector<std::unique_ptr<Size>>* sizes, double size) {
+  for (const auto& known : *sizes) {
+    if (known->size == size) return known.get();
+  }
+  sizes->push_back(std::make_unique<Size>());
+  sizes->back()->size = size;
+  return sizes->back().get();
+}
+
 }  // namespace
 
 const Glyph* GlyphStore::Of(cairo_t* cr, unsigned char c, double size) {
   if (c < ' ' || c > '~') return nullptr;
   std::lock_guard<std::mutex> hold(mutex_);
-  Size* known = nullptr;
-  for (const auto& each : sizes_) {
-    if (each->size == size) known = each.get();
-  }
-  if (!known) {
-    sizes_.push_back(std::make_unique<Size>());
-    known = sizes_.back().get();
-    known->size = size;
-  }
+  Size* known = SizeIn(&sizes_, size);
   int at = c - ' ';
   if (!known->tried[at]) {
     known->tried[at] = true;
@@ -137,17 +140,7 @@ const Glyph* GlyphStore::Of(cairo_t* cr, unsigned char c, double size) {
 
 const Glyph* GlyphSet::Of(unsigned char c, double size) {
   if (c < ' ' || c > '~') return nullptr;
-  if (!current_ || current_->size != size) {
-    current_ = nullptr;
-    for (const auto& known : sizes_) {
-      if (known->size == size) current_ = known.get();
-    }
-    if (!current_) {
-      sizes_.push_back(std::make_unique<Size>());
-      current_ = sizes_.back().get();
-      current_->size = size;
-    }
-  }
+  if (!current_ || current_->size != size) current_ = SizeIn(&sizes_, size);
   int at = c - ' ';
   if (!current_->asked[at]) {
     current_->asked[at] = true;
